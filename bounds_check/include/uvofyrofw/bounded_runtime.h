@@ -1,0 +1,7 @@
+/* The whole bounds-checked C runtime. */
+#ifndef UVOFYROFW_BOUNDED_RUNTIME_H
+#define UVOFYROFW_BOUNDED_RUNTIME_H
+
+#include <uvofyrofw/bounded_memory.h>
+
+#endif

@@ -1,0 +1,8 @@
+find_package(benchmark REQUIRED)
+# uvo_add_benchmark(NAME <name> SOURCES <files...> [LIBS <targets...>])
+function(uvo_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  uvo_warnings(${B_NAME})
+endfunction()

@@ -1,0 +1,21 @@
+/* Visibility of the library's interfaces: the library is built with hidden
+   visibility, and UVO_EXPORT marks each declaration that belongs to its
+   exported interface. */
+#ifndef UVOFYROFW_EXPORT_H
+#define UVOFYROFW_EXPORT_H
+
+#if defined(UVO_BUILDING_LIBRARY)
+#define UVO_EXPORT __attribute__((visibility("default")))
+#else
+#define UVO_EXPORT
+#endif
+
+#ifdef __cplusplus
+#define UVO_EXTERN_C_BEGIN extern "C" {
+#define UVO_EXTERN_C_END }
+#else
+#define UVO_EXTERN_C_BEGIN
+#define UVO_EXTERN_C_END
+#endif
+
+#endif

@@ -1,0 +1,7 @@
+/* Every public interface of the library. Compiles as C and as C++. */
+#ifndef UVOFYROFW_UVOFYROFW_H
+#define UVOFYROFW_UVOFYROFW_H
+
+#include <uvofyrofw/bounded_runtime.h>
+
+#endif
