@@ -3,5 +3,7 @@
 #define UVOFYROFW_UVOFYROFW_H
 
 #include <uvofyrofw/bounded_runtime.h>
+#include <uvofyrofw/fyro_depth.h>
+#include <uvofyrofw/fyro_interface.h>
 
 #endif
