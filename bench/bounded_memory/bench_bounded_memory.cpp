@@ -92,6 +92,15 @@ errno_t PlatformStrcpy(char *dest, std::size_t, const char *src)
     return 0;
 }
 
+// strcpy_s's own steps without its call layer and checks: the source
+// measured up to the capacity, then one block copy.
+errno_t BoundedStepsStrcpy(char *dest, std::size_t destMax, const char *src)
+{
+    const std::size_t len = strnlen(src, destMax);
+    benchmark::DoNotOptimize(std::memcpy(dest, src, len + 1));
+    return 0;
+}
+
 errno_t PlatformStrcat(char *dest, std::size_t, const char *src)
 {
     const std::size_t destLen = std::strlen(dest);
@@ -164,7 +173,10 @@ std::vector<BenchPair> RegisterAll()
     for (std::size_t n : {8, 16, 32, 64, 128, 256}) {
         Register(Name("strlen+memcpy", n), String<PlatformStrcpy>, n, std::size_t{0});
         Register(Name("strcpy_s", n), String<strcpy_s>, n, std::size_t{0});
+        Register(Name("strnlen+memcpy", n), String<BoundedStepsStrcpy>, n, std::size_t{0});
         pairs.push_back({Name("strcpy_s", n), Name("strlen+memcpy", n), 1.3});
+        pairs.push_back({Name("strnlen+memcpy", n), Name("strlen+memcpy", n), 0});
+        pairs.push_back({Name("strcpy_s", n), Name("strnlen+memcpy", n), 0});
     }
     for (std::size_t n : {8, 64, 256}) {
         Register(Name("strlen*2+memcpy", n), String<PlatformStrcat>, n, n - 1);
