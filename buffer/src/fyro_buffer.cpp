@@ -133,24 +133,23 @@ void *FyroBuffer::GetApva() const
 
 void FyroBuffer::FlushCache()
 {
-    if (!IsValidHandle(m_handle)) {
-        FYRO_BUF_LOGE("%s: FlushCache get invalid fyro handle", "FlushCache");
-        return;
-    }
-    std::shared_ptr<vorn::FyroIonDevice> device = vorn::FyroIonDevice::Instance(FYRO_ION_DEVICE_TYPE);
-    if (!device) {
-        FYRO_BUF_LOGE("Failed to get FyroIonDevice Instance");
-        return;
-    }
-    if (device->CleanCache(m_handle) != FYRO_BUF_OK) {
-        FYRO_BUF_LOGE("%s: Failed to Flush Cache", "FlushCache");
-    }
+    SyncCache("FlushCache", &vorn::FyroIonDevice::CleanCache, "%s: FlushCache get invalid fyro handle",
+              "%s: Failed to Flush Cache");
 }
 
 void FyroBuffer::InvalidCache()
 {
+    SyncCache("InvalidCache", &vorn::FyroIonDevice::InvalidateCache,
+              "%s: InvalidCache get invalid fyro handle", "%s: Failed to Invalid Cache");
+}
+
+// One cache operation of the device on this buffer's handle; failures are
+// logged with the operation's own texts and not reported further.
+void FyroBuffer::SyncCache(const char *op, int (vorn::FyroIonDevice::*sync)(FyroHandle *),
+                           const char *invalidFmt, const char *failedFmt)
+{
     if (!IsValidHandle(m_handle)) {
-        FYRO_BUF_LOGE("%s: InvalidCache get invalid fyro handle", "InvalidCache");
+        FYRO_BUF_LOGE(invalidFmt, op);
         return;
     }
     std::shared_ptr<vorn::FyroIonDevice> device = vorn::FyroIonDevice::Instance(FYRO_ION_DEVICE_TYPE);
@@ -158,7 +157,7 @@ void FyroBuffer::InvalidCache()
         FYRO_BUF_LOGE("Failed to get FyroIonDevice Instance");
         return;
     }
-    if (device->InvalidateCache(m_handle) != FYRO_BUF_OK) {
-        FYRO_BUF_LOGE("%s: Failed to Invalid Cache", "InvalidCache");
+    if (((*device).*sync)(m_handle) != FYRO_BUF_OK) {
+        FYRO_BUF_LOGE(failedFmt, op);
     }
 }

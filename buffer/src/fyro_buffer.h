@@ -48,6 +48,8 @@ private:
     void AllocBufferData(uint32_t size, int fd, int memType, const std::string &name);
     void FreeFyroHandle();
     void FreeBufferData(FyroHandle *handle, const std::string &name);
+    void SyncCache(const char *op, int (vorn::FyroIonDevice::*sync)(FyroHandle *), const char *invalidFmt,
+                   const char *failedFmt);
 
     uint8_t m_allocType = FYRO_ALLOC_NONE;
     int32_t m_status = FYRO_BUF_OK;

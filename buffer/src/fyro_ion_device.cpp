@@ -186,20 +186,23 @@ int FyroIonDevice::SyncHandle(FyroHandle *handle, uint64_t flags)
 
 int FyroIonDevice::CleanCache(FyroHandle *handle)
 {
-    if (SyncHandle(handle, FYRO_DMA_BUF_SYNC_WRITE | FYRO_DMA_BUF_SYNC_END) < 0) {
-        FYRO_BUF_LOGE("clean cache failed, dump arg: (Ionclient, share_fd)=(%d,%d)\n", mIonFd,
-                      handle->shareFd);
-        return FYRO_BUF_CLEAN_FAILED;
-    }
-    return FYRO_BUF_OK;
+    return SyncOrReport(handle, FYRO_DMA_BUF_SYNC_WRITE | FYRO_DMA_BUF_SYNC_END,
+                        "clean cache failed, dump arg: (Ionclient, share_fd)=(%d,%d)\n",
+                        FYRO_BUF_CLEAN_FAILED);
 }
 
 int FyroIonDevice::InvalidateCache(FyroHandle *handle)
 {
-    if (SyncHandle(handle, FYRO_DMA_BUF_SYNC_READ | FYRO_DMA_BUF_SYNC_START) < 0) {
-        FYRO_BUF_LOGE("invalidate cache failed, dump arg: (Ionclient, share_fd)=(%d,%d)\n", mIonFd,
-                      handle->shareFd);
-        return FYRO_BUF_INVALIDATE_FAILED;
+    return SyncOrReport(handle, FYRO_DMA_BUF_SYNC_READ | FYRO_DMA_BUF_SYNC_START,
+                        "invalidate cache failed, dump arg: (Ionclient, share_fd)=(%d,%d)\n",
+                        FYRO_BUF_INVALIDATE_FAILED);
+}
+
+int FyroIonDevice::SyncOrReport(FyroHandle *handle, uint64_t flags, const char *failedFmt, int failure)
+{
+    if (SyncHandle(handle, flags) < 0) {
+        FYRO_BUF_LOGE(failedFmt, mIonFd, handle->shareFd);
+        return failure;
     }
     return FYRO_BUF_OK;
 }

@@ -75,6 +75,7 @@ private:
     int InitIonDevice();
     void MapApva(FyroHandle *handle, const buffAttr &attr);
     int SyncHandle(FyroHandle *handle, uint64_t flags);
+    int SyncOrReport(FyroHandle *handle, uint64_t flags, const char *failedFmt, int failure);
 
     int mIonFd = -1;
 };
