@@ -37,20 +37,23 @@ struct KologRecordHeader {
     uint32_t domain;       /* low 24 bits of the domain; upper 8 bits zero */
 };
 
-#ifdef __cplusplus
-#define KOLOG_RECORD_ASSERT(cond, what) static_assert(cond, what)
+/* The layout is checked wherever the header is compiled, C99 included. */
+#if defined(__cplusplus)
+#define KOLOG_RECORD_ASSERT(cond, name) static_assert(cond, #name)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define KOLOG_RECORD_ASSERT(cond, name) _Static_assert(cond, #name)
 #else
-#define KOLOG_RECORD_ASSERT(cond, what) _Static_assert(cond, what)
+#define KOLOG_RECORD_ASSERT(cond, name) typedef char KologRecordCheck_##name[(cond) ? 1 : -1]
 #endif
-KOLOG_RECORD_ASSERT(sizeof(struct KologRecordHeader) == KOLOG_RECORD_HEADER_SIZE, "header is 28 bytes");
-KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, length) == 0, "length at 0");
-KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, bits) == 2, "bits at 2");
-KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, realtimeSec) == 4, "realtime seconds at 4");
-KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, realtimeNsec) == 8, "realtime nanoseconds at 8");
-KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, monotonicSec) == 12, "monotonic seconds at 12");
-KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, pid) == 16, "pid at 16");
-KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, tid) == 20, "tid at 20");
-KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, domain) == 24, "domain at 24");
+KOLOG_RECORD_ASSERT(sizeof(struct KologRecordHeader) == KOLOG_RECORD_HEADER_SIZE, header_size);
+KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, length) == 0, length_offset);
+KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, bits) == 2, bits_offset);
+KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, realtimeSec) == 4, realtime_sec_offset);
+KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, realtimeNsec) == 8, realtime_nsec_offset);
+KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, monotonicSec) == 12, monotonic_sec_offset);
+KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, pid) == 16, pid_offset);
+KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, tid) == 20, tid_offset);
+KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, domain) == 24, domain_offset);
 #undef KOLOG_RECORD_ASSERT
 
 /* Bits 0-2 version (0), 3-6 the type's low 4 bits, 7-9 the level's low 3 bits,
