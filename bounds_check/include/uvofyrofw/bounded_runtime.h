@@ -3,5 +3,6 @@
 #define UVOFYROFW_BOUNDED_RUNTIME_H
 
 #include <uvofyrofw/bounded_memory.h>
+#include <uvofyrofw/bounded_scan.h>
 
 #endif
