@@ -3,6 +3,7 @@
 #define UVOFYROFW_BOUNDED_RUNTIME_H
 
 #include <uvofyrofw/bounded_memory.h>
+#include <uvofyrofw/bounded_scan.h>
 #include <uvofyrofw/bounded_string.h>
 
 #endif
