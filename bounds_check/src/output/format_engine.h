@@ -377,7 +377,9 @@ private:
         char *const end = buffer + sizeof buffer;
         char *start = end;
         if (value == 0) {
-            prefixLength = 0;
+            if (base == 16) {
+                prefixLength = 0; // no "0x" before a zero
+            }
         } else if (base == 10) {
             start = DecimalDigits(value, end);
         } else {
