@@ -24,7 +24,7 @@ UVO_EXPORT int SecVsnprintfImpl(char *string, int count, const char *format, va_
 UVO_EXPORT int SecVswprintfImpl(wchar_t *string, int count, const wchar_t *format, va_list argList);
 
 /* Output that does not fit is an error: -1 and an empty destination.
-   destMax: 1 to SECUREC_MEM_MAX_LEN. */
+   destMax: 1 to BOUNDED_MEM_MAX_LEN. */
 UVO_EXPORT int sprintf_s(char *strDest, size_t destMax, const char *format, ...);
 UVO_EXPORT int vsprintf_s(char *strDest, size_t destMax, const char *format, va_list argList);
 
@@ -41,7 +41,7 @@ UVO_EXPORT int snprintf_truncated_s(char *strDest, size_t destMax, const char *f
 UVO_EXPORT int vsnprintf_truncated_s(char *strDest, size_t destMax, const char *format, va_list argList);
 
 /* Wide form of sprintf_s; destMax in wide characters, 1 to
-   SECUREC_WCHAR_MEM_MAX_LEN. */
+   BOUNDED_WCHAR_MAX_LEN. */
 UVO_EXPORT int swprintf_s(wchar_t *strDest, size_t destMax, const wchar_t *format, ...);
 UVO_EXPORT int vswprintf_s(wchar_t *strDest, size_t destMax, const wchar_t *format, va_list argList);
 

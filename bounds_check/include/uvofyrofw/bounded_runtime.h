@@ -4,5 +4,7 @@
 
 #include <uvofyrofw/bounded_format.h>
 #include <uvofyrofw/bounded_memory.h>
+#include <uvofyrofw/bounded_scan.h>
+#include <uvofyrofw/bounded_string.h>
 
 #endif

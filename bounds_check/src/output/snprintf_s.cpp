@@ -9,9 +9,9 @@ constexpr size_t kMaxCount = 0x7FFFFFFE;
 int vsnprintf_s(char *strDest, size_t destMax, size_t count, const char *format, va_list argList)
 {
     using namespace uvo::format;
-    if (!IsWritableDestination(strDest, destMax, SECUREC_MEM_MAX_LEN) || format == nullptr ||
+    if (!IsWritableDestination(strDest, destMax, BOUNDED_MEM_MAX_LEN) || format == nullptr ||
         count > kMaxCount) {
-        return RejectCall(strDest, destMax, SECUREC_MEM_MAX_LEN);
+        return RejectCall(strDest, destMax, BOUNDED_MEM_MAX_LEN);
     }
     const bool countLimits = destMax > count;
     const int written =

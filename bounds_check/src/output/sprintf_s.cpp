@@ -5,8 +5,8 @@
 int vsprintf_s(char *strDest, size_t destMax, const char *format, va_list argList)
 {
     using namespace uvo::format;
-    if (!IsWritableDestination(strDest, destMax, SECUREC_MEM_MAX_LEN) || format == nullptr) {
-        return RejectCall(strDest, destMax, SECUREC_MEM_MAX_LEN);
+    if (!IsWritableDestination(strDest, destMax, BOUNDED_MEM_MAX_LEN) || format == nullptr) {
+        return RejectCall(strDest, destMax, BOUNDED_MEM_MAX_LEN);
     }
     const int written = SecVsnprintfImpl(strDest, static_cast<int>(destMax), format, argList);
     if (written < 0) {

@@ -5,8 +5,8 @@
 int vswprintf_s(wchar_t *strDest, size_t destMax, const wchar_t *format, va_list argList)
 {
     using namespace uvo::format;
-    if (!IsWritableDestination(strDest, destMax, SECUREC_WCHAR_MEM_MAX_LEN) || format == nullptr) {
-        return RejectCall(strDest, destMax, SECUREC_WCHAR_MEM_MAX_LEN);
+    if (!IsWritableDestination(strDest, destMax, BOUNDED_WCHAR_MAX_LEN) || format == nullptr) {
+        return RejectCall(strDest, destMax, BOUNDED_WCHAR_MAX_LEN);
     }
     const int written = SecVswprintfImpl(strDest, static_cast<int>(destMax), format, argList);
     if (written < 0) {
