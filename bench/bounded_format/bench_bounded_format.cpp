@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <uvofyrofw/bounded_format.h>
 
@@ -107,14 +108,18 @@ BENCHMARK(BM_glibc_snprintf)->DenseRange(0, kCaseCount - 1);
 BENCHMARK(BM_KologBaseFormat)->DenseRange(0, kCaseCount - 1);
 BENCHMARK(BM_glibc_vsnprintf)->DenseRange(0, kCaseCount - 1);
 
-// Console output as usual, plus the CPU time of every run by name.
+// Console output as usual, plus the CPU time of every benchmark by name: the
+// median of its repetitions when it was repeated.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || run.repetitions <= 1) {
+                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+            }
         }
     }
 
@@ -143,9 +148,19 @@ private:
 
 } // namespace
 
+// Unless the command line says otherwise, each benchmark is repeated in
+// random interleaving with the others and its median taken, so that the
+// ratios hold on a busy machine.
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=15";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    char minTime[] = "--benchmark_min_time=0.05";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates, minTime});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
