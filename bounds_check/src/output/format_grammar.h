@@ -44,13 +44,16 @@ template <typename CharT> constexpr CharClass ClassOf(CharT ch)
     return code < 0x80 ? kClassTable.of[code] : CharClass::Other;
 }
 
-// Next state from the current state and the class of the character read.
-constexpr State NextState(State from, CharClass cls)
-{
+struct StateTable {
+    State next[static_cast<int>(CharClass::Count)][8];
+};
+
+// Rows: class of the character read; columns: the current state (Normal,
+// Percent, Flag, Width, Dot, Precision, Size, Type).
+inline constexpr StateTable kStateTable = [] {
     constexpr State N = State::Normal, P = State::Percent, F = State::Flag, W = State::Width, D = State::Dot,
                     R = State::Precision, S = State::Size, T = State::Type, X = State::Invalid;
-    // Rows: class; columns: Normal, Percent, Flag, Width, Dot, Precision, Size, Type.
-    constexpr State kTable[static_cast<int>(CharClass::Count)][8] = {
+    return StateTable{{
         {N, X, X, X, X, X, X, N}, // other
         {P, N, X, X, X, X, X, P}, // percent
         {N, D, D, D, X, X, X, N}, // dot
@@ -60,8 +63,13 @@ constexpr State NextState(State from, CharClass cls)
         {N, F, F, F, X, X, X, N}, // flag
         {N, S, S, S, S, S, S, N}, // size
         {N, T, T, T, T, T, T, N}, // type
-    };
-    return kTable[static_cast<int>(cls)][static_cast<int>(from)];
+    }};
+}();
+
+// Next state from the current state and the class of the character read.
+constexpr State NextState(State from, CharClass cls)
+{
+    return kStateTable.next[static_cast<int>(cls)][static_cast<int>(from)];
 }
 
 // Flags of one conversion.

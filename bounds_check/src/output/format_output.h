@@ -37,7 +37,13 @@ public:
     {
         const std::size_t room = static_cast<std::size_t>(end_ - cur_);
         const std::size_t fits = n < room ? n : room;
-        std::memcpy(cur_, text, fits * sizeof(CharT));
+        if (fits >= kBlockCopyLength) {
+            std::memcpy(cur_, text, fits * sizeof(CharT));
+        } else {
+            for (std::size_t i = 0; i < fits; ++i) {
+                cur_[i] = text[i];
+            }
+        }
         cur_ += fits;
         return fits == n ? WriteStatus::Ok : MarkFull();
     }
@@ -54,6 +60,9 @@ public:
     }
 
 private:
+    // Shorter text is copied character by character: cheaper than a call.
+    static constexpr std::size_t kBlockCopyLength = 12;
+
     WriteStatus MarkFull()
     {
         full_ = true;
