@@ -5,5 +5,7 @@
 #include <uvofyrofw/bounded_runtime.h>
 #include <uvofyrofw/fyro_depth.h>
 #include <uvofyrofw/fyro_interface.h>
+#include <uvofyrofw/kolog_base.h>
+#include <uvofyrofw/kolog_record.h>
 
 #endif

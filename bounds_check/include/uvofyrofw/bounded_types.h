@@ -19,8 +19,8 @@ typedef int errno_t;
 #define EOVERLAP_CLEARED (54 | 128)
 
 /* Largest destination capacity of the byte functions, in bytes. */
-#define SECUREC_MEM_MAX_LEN 0x7FFFFFFFUL
+#define BOUNDED_MEM_MAX_LEN 0x7FFFFFFFUL
 /* Largest destination capacity of the wide functions, in wide characters. */
-#define SECUREC_WCHAR_MEM_MAX_LEN (SECUREC_MEM_MAX_LEN / sizeof(wchar_t))
+#define BOUNDED_WCHAR_MAX_LEN (BOUNDED_MEM_MAX_LEN / sizeof(wchar_t))
 
 #endif

@@ -3,7 +3,7 @@
 namespace {
 constexpr unsigned short kVersionNumber = 0x0510;
 constexpr char kVersionText[] = "1.1.16";
-}  // namespace
+} // namespace
 
 extern "C" const char *GetVornBolcVersion(unsigned short *verNumber)
 {

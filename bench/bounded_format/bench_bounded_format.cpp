@@ -1,0 +1,169 @@
+// snprintf_s against glibc's snprintf, and the log formatter against glibc's
+// vsnprintf, into a 256-byte buffer on the same formats and values; prints
+// each pair's time ratio (ours / glibc) after the runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <uvofyrofw/bounded_format.h>
+
+#include "log_base/src/format/kolog_format.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 256;
+
+struct FormatCase {
+    const char *name;
+    const char *format;
+    const char *markedFormat; // the same with "{public}" markers
+};
+
+const FormatCase kCases[] = {
+    {"int", "%d", "%{public}d"},
+    {"str_int_hex", "%s=%d, %x", "%{public}s=%{public}d, %{public}x"},
+    {"padded", "%-8s|%08X|%+5d", "%{public}-8s|%{public}08X|%{public}+5d"},
+    {"wide_int_ptr", "%llu %lld %p", "%{public}llu %{public}lld %{public}p"},
+    {"float", "%.3f", "%{public}.3f"},
+};
+
+// Every case's values, passed to every call: each format reads a prefix.
+template <typename Fn> int WithValues(int index, Fn fn)
+{
+    void *const pointer = reinterpret_cast<void *>(0x7ffd1234abcdULL);
+    switch (index) {
+    case 0:
+        return fn(123456);
+    case 1:
+        return fn("key", -42, 0xbeefu);
+    case 2:
+        return fn("name", 0xABCDu, 77);
+    case 3:
+        return fn(18446744073709551000ULL, -9223372036854770000LL, pointer);
+    default:
+        return fn(3.14159265);
+    }
+}
+
+int KologFormat(char *dest, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = KologBaseFormat(dest, kBufferSize, kBufferSize - 1, 1, format, args);
+    va_end(args);
+    return n;
+}
+
+int GlibcVsnprintf(char *dest, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(dest, kBufferSize, format, args);
+    va_end(args);
+    return n;
+}
+
+template <typename Call> void RunCase(benchmark::State &state, Call call)
+{
+    const int index = static_cast<int>(state.range(0));
+    char buffer[kBufferSize];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            WithValues(index, [&](auto... values) { return call(buffer, index, values...); }));
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kCases[index].format);
+}
+
+void BM_snprintf_s(benchmark::State &state)
+{
+    RunCase(state, [](char *b, int i, auto... v) {
+        return snprintf_s(b, kBufferSize, kBufferSize - 1, kCases[i].format, v...);
+    });
+}
+
+void BM_glibc_snprintf(benchmark::State &state)
+{
+    RunCase(state,
+            [](char *b, int i, auto... v) { return std::snprintf(b, kBufferSize, kCases[i].format, v...); });
+}
+
+void BM_KologBaseFormat(benchmark::State &state)
+{
+    RunCase(state, [](char *b, int i, auto... v) { return KologFormat(b, kCases[i].markedFormat, v...); });
+}
+
+void BM_glibc_vsnprintf(benchmark::State &state)
+{
+    RunCase(state, [](char *b, int i, auto... v) { return GlibcVsnprintf(b, kCases[i].format, v...); });
+}
+
+constexpr int kCaseCount = sizeof kCases / sizeof kCases[0];
+BENCHMARK(BM_snprintf_s)->DenseRange(0, kCaseCount - 1);
+BENCHMARK(BM_glibc_snprintf)->DenseRange(0, kCaseCount - 1);
+BENCHMARK(BM_KologBaseFormat)->DenseRange(0, kCaseCount - 1);
+BENCHMARK(BM_glibc_vsnprintf)->DenseRange(0, kCaseCount - 1);
+
+// Console output as usual, plus the CPU time of every benchmark by name: the
+// median of its repetitions when it was repeated.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || run.repetitions <= 1) {
+                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\n%-16s %-16s %14s %14s\n", "format", "", "snprintf_s", "KologBaseFormat");
+        for (int i = 0; i < kCaseCount; ++i) {
+            const std::string arg = "/" + std::to_string(i);
+            std::printf("%-33s %14.2f %14.2f\n", kCases[i].format,
+                        Ratio("BM_snprintf_s" + arg, "BM_glibc_snprintf" + arg),
+                        Ratio("BM_KologBaseFormat" + arg, "BM_glibc_vsnprintf" + arg));
+        }
+        std::printf("(time ratio ours / glibc; below 1.0 is faster)\n");
+    }
+
+private:
+    double Ratio(const std::string &ours, const std::string &theirs) const
+    {
+        const auto a = times_.find(ours);
+        const auto b = times_.find(theirs);
+        return a == times_.end() || b == times_.end() || b->second == 0 ? 0.0 : a->second / b->second;
+    }
+
+    std::map<std::string, double> times_;
+};
+
+} // namespace
+
+// Unless the command line says otherwise, each benchmark is repeated in
+// random interleaving with the others and its median taken, so that the
+// ratios hold on a busy machine.
+int main(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=15";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    char minTime[] = "--benchmark_min_time=0.05";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates, minTime});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

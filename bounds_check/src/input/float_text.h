@@ -1,0 +1,105 @@
+// The text of a floating-point field, collected before it is converted with
+// strtod: 350 characters inside the engine, then an allocated buffer that
+// grows to twice its capacity plus one.
+#ifndef UVOFYROFW_INPUT_FLOAT_TEXT_H
+#define UVOFYROFW_INPUT_FLOAT_TEXT_H
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+namespace uvo_input {
+
+// Growth stops before a buffer would reach this many bytes.
+constexpr size_t kFloatTextByteLimit = 214748360;
+constexpr size_t kFloatTextInline = 350;
+
+template <typename CharT> class FloatText {
+public:
+    FloatText() = default;
+    FloatText(const FloatText &) = delete;
+    FloatText &operator=(const FloatText &) = delete;
+    // The text read from the input does not outlive the conversion.
+    ~FloatText()
+    {
+        explicit_bzero(text_, (length_ + 1) * sizeof(CharT));
+        if (text_ != inline_) {
+            free(text_);
+        }
+    }
+
+    // False when the text cannot grow any further.
+    bool Append(long ch)
+    {
+        if (length_ == capacity_ && !Grow()) {
+            return false;
+        }
+        text_[length_++] = static_cast<CharT>(ch);
+        return true;
+    }
+
+    // Converts the text; false when strtod takes no character of it.
+    bool ToDouble(double &value)
+    {
+        text_[length_] = 0;
+        return Convert(text_, value);
+    }
+
+private:
+    bool Grow()
+    {
+        if (2 * capacity_ * sizeof(CharT) >= kFloatTextByteLimit) {
+            return false;
+        }
+        const size_t capacity = 2 * capacity_ + 1;
+        auto *grown = static_cast<CharT *>(malloc((capacity + 1) * sizeof(CharT)));
+        if (grown == nullptr) {
+            return false;
+        }
+        memcpy(grown, text_, length_ * sizeof(CharT));
+        explicit_bzero(text_, length_ * sizeof(CharT));
+        if (text_ != inline_) {
+            free(text_);
+        }
+        text_ = grown;
+        capacity_ = capacity;
+        return true;
+    }
+
+    static bool Convert(const char *text, double &value)
+    {
+        const int savedErrno = errno;
+        char *end = nullptr;
+        value = strtod(text, &end);
+        errno = savedErrno;
+        return end != text;
+    }
+
+    // The wide text becomes bytes for strtod.
+    static bool Convert(const wchar_t *text, double &value)
+    {
+        const size_t bytes = wcstombs(nullptr, text, 0);
+        if (bytes == static_cast<size_t>(-1)) {
+            return false;
+        }
+        auto *narrow = static_cast<char *>(malloc(bytes + 1));
+        if (narrow == nullptr) {
+            return false;
+        }
+        wcstombs(narrow, text, bytes + 1);
+        const bool converted = Convert(static_cast<const char *>(narrow), value);
+        explicit_bzero(narrow, bytes + 1);
+        free(narrow);
+        return converted;
+    }
+
+    CharT inline_[kFloatTextInline + 1];
+    CharT *text_ = inline_;
+    size_t length_ = 0;
+    size_t capacity_ = kFloatTextInline; // characters, not counting the terminator
+};
+
+} // namespace uvo_input
+
+#endif

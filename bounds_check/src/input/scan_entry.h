@@ -1,0 +1,87 @@
+// The entry checks shared by the byte and wide scanf functions, and the
+// stream each of them scans.
+#ifndef UVOFYROFW_INPUT_SCAN_ENTRY_H
+#define UVOFYROFW_INPUT_SCAN_ENTRY_H
+
+#include <uvofyrofw/bounded_scan.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "bounds_check/src/input/input_stream.h"
+#include "bounds_check/src/input/sec_input.h"
+
+namespace uvo_input {
+
+inline int Engine(SecFileStream &stream, const char *format, va_list args)
+{
+    return SecInputS(&stream, format, args);
+}
+inline int Engine(SecFileStream &stream, const wchar_t *format, va_list args)
+{
+    return SecInputSW(&stream, format, args);
+}
+inline void ClearDest(const char *buffer, const char *format, va_list args)
+{
+    SecClearDestBuf(buffer, format, args);
+}
+inline void ClearDest(const wchar_t *buffer, const wchar_t *format, va_list args)
+{
+    SecClearDestBufW(buffer, format, args);
+}
+// Input strings must hold fewer characters than these.
+inline size_t LengthBelow(const char *s, size_t limit)
+{
+    return strnlen(s, limit);
+}
+inline size_t LengthBelow(const wchar_t *s, size_t limit)
+{
+    return wcsnlen(s, limit);
+}
+
+// Every negative engine result becomes -1.
+inline int CallerResult(int engineResult)
+{
+    return engineResult < 0 ? -1 : engineResult;
+}
+
+template <typename CharT> int ScanString(const CharT *buffer, const CharT *format, va_list args)
+{
+    constexpr size_t kLimit = sizeof(CharT) == 1 ? size_t{1} << 31 : size_t{1} << 29;
+    if (buffer == nullptr || format == nullptr) {
+        return -1;
+    }
+    const size_t length = LengthBelow(buffer, kLimit);
+    if (length == 0 || length >= kLimit) {
+        ClearDest(buffer, format, args);
+        return -1;
+    }
+    SecFileStream stream = MakeStringStream(buffer, length * sizeof(CharT));
+    return CallerResult(Engine(stream, format, args));
+}
+
+template <typename CharT> int ScanStdin(const CharT *format, va_list args)
+{
+    if (format == nullptr || stdin == nullptr) {
+        return -1;
+    }
+    SecFileStream stream = MakeFileStream(stdin, kCharStream);
+    return CallerResult(Engine(stream, format, args));
+}
+
+template <typename CharT> int ScanFile(FILE *file, const CharT *format, va_list args)
+{
+    if (file == nullptr || format == nullptr) {
+        return -1;
+    }
+    if (file == stdin) {
+        return ScanStdin(format, args);
+    }
+    SecFileStream stream = MakeFileStream(file, kFileStream);
+    return CallerResult(Engine(stream, format, args));
+}
+
+} // namespace uvo_input
+
+#endif

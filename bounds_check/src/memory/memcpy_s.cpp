@@ -1,0 +1,17 @@
+#include <uvofyrofw/bounded_memory.h>
+
+#include "bounds_check/src/memory/memory_checks.h"
+
+#include <cstring>
+
+using bounded::CopyFailure;
+using bounded::kMemMaxLen;
+
+extern "C" errno_t memcpy_s(void *dest, size_t destMax, const void *src, size_t count)
+{
+    if (BOUNDED_LIKELY(bounded::CopyCallValid(dest, destMax, src, count, kMemMaxLen))) {
+        std::memcpy(dest, src, count);
+        return ENOERR;
+    }
+    return CopyFailure(dest, destMax, src, count);
+}

@@ -1,0 +1,14 @@
+#include <uvofyrofw/bounded_memory.h>
+
+#include "bounds_check/src/memory/memory_checks.h"
+
+#include <cstring>
+
+extern "C" errno_t memset_s(void *dest, size_t destMax, int c, size_t count)
+{
+    if (BOUNDED_LIKELY(bounded::FillCallValid(dest, destMax, count, bounded::kMemMaxLen))) {
+        std::memset(dest, c, count);
+        return ENOERR;
+    }
+    return bounded::FillFailure(dest, destMax, c);
+}

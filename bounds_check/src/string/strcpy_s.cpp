@@ -1,0 +1,27 @@
+// Byte-string copies; short strings are copied inline.
+#include <uvofyrofw/bounded_string.h>
+
+#include "bounds_check/src/string/string_copy.h"
+
+using bounded::SelfCopy;
+
+extern "C" errno_t strcpy_s(char *strDest, size_t destMax, const char *strSrc)
+{
+    return bounded::CopyString(strDest, destMax, strSrc);
+}
+
+extern "C" errno_t strncpy_s(char *strDest, size_t destMax, const char *strSrc, size_t count)
+{
+    return bounded::CopyStringCount<char, SelfCopy::WritesTerminator>(strDest, destMax, strSrc, count);
+}
+
+extern "C" errno_t strcpy_error(char *strDest, size_t destMax, const char *strSrc)
+{
+    return bounded::CheckCopyString(strDest, destMax, strSrc);
+}
+
+extern "C" errno_t strncpy_error(char *strDest, size_t destMax, const char *strSrc, size_t count)
+{
+    size_t len = 0;
+    return bounded::CheckCopyCount(strDest, destMax, strSrc, count, &len);
+}

@@ -1,0 +1,13 @@
+#include <uvofyrofw/bounded_string.h>
+
+#include "bounds_check/src/string/string_token.h"
+
+extern "C" char *strtok_s(char *strToken, const char *strDelimit, char **context)
+{
+    return bounded::NextToken(strToken, strDelimit, context);
+}
+
+extern "C" wchar_t *wcstok_s(wchar_t *strToken, const wchar_t *strDelimit, wchar_t **context)
+{
+    return bounded::NextToken(strToken, strDelimit, context);
+}

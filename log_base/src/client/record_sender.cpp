@@ -1,0 +1,90 @@
+#include "log_base/src/client/record_sender.h"
+
+#include <uvofyrofw/kolog_record.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace uvo {
+namespace log {
+
+namespace {
+
+// Opens a socket connected to the daemon, or returns -1 (after saying why
+// when asked to).
+int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report)
+{
+    int fd;
+    do {
+        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (report == FailureReport::ToStderr)
+            dprintf(STDERR_FILENO, "KologBase: Can't create socket! Errno: %d\n", errno);
+        return -1;
+    }
+    int rc;
+    do {
+        rc = connect(fd, reinterpret_cast<const sockaddr *>(&daemon), sizeof daemon);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+        int err = errno;
+        if (report == FailureReport::ToStderr)
+            dprintf(STDERR_FILENO, "KologBase: Can't connect to server. Errno: %d\n", err);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_t domain, const char *tag,
+               const char *message, size_t messageLength, FailureReport report)
+{
+    // The tag is copied so that its field always ends in a zero byte.
+    char tagField[KOLOG_RECORD_TAG_FIELD_MAX];
+    size_t tagLength = strnlen(tag, KOLOG_RECORD_TAG_MAX);
+    memcpy(tagField, tag, tagLength);
+    tagField[tagLength] = '\0';
+
+    KologRecordHeader header = {};
+    header.bits = KologRecordBits(type, level, static_cast<uint32_t>(tagLength + 1));
+    header.pid = 0;
+    header.tid = static_cast<uint32_t>(gettid());
+    header.domain = KologRecordDomain(domain);
+
+    int fd = ConnectToDaemon(daemon, report);
+    if (fd < 0)
+        return -1;
+
+    timespec realtime = {};
+    timespec monotonic = {};
+    clock_gettime(CLOCK_REALTIME, &realtime);
+    clock_gettime(CLOCK_MONOTONIC, &monotonic);
+    header.realtimeSec = static_cast<uint32_t>(realtime.tv_sec);
+    header.realtimeNsec = static_cast<uint32_t>(realtime.tv_nsec);
+    header.monotonicSec = static_cast<uint32_t>(monotonic.tv_sec);
+    header.length = static_cast<uint16_t>(KOLOG_RECORD_HEADER_SIZE + tagLength + 1 + messageLength + 1);
+
+    iovec pieces[3] = {
+        {&header, sizeof header},
+        {tagField, tagLength + 1},
+        {const_cast<char *>(message), messageLength + 1},
+    };
+    ssize_t sent;
+    do {
+        sent = writev(fd, pieces, 3);
+    } while (sent < 0 && errno == EINTR);
+    close(fd);
+    return sent < 0 ? -1 : static_cast<int>(sent);
+}
+
+} // namespace log
+} // namespace uvo

@@ -1,0 +1,87 @@
+// What the log formatter does differently from the bounded byte engine:
+// privacy markers, unlimited '*' values, fixed-width pointers, eager wide
+// characters and floating point without heap buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "bounds_check/src/output/float_delegate.h"
+#include "bounds_check/src/output/format_engine.h"
+
+namespace uvo::format {
+
+// Whether text begins with prefix; stops at the first difference, so never
+// reads past the end of text. The length is known at compile time, so the
+// comparison unrolls.
+template <std::size_t N> constexpr bool StartsWith(const char *text, const char (&prefix)[N])
+{
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (text[i] != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <bool PrivacyOn> struct KologPolicy {
+    static constexpr bool kBoundedStars = false;
+    static constexpr bool kCutLongStrings = false;
+    static constexpr bool kEagerWideChar = true;
+    static constexpr PointerStyle kPointerStyle = PointerStyle::UpperSixteenDigits;
+
+    // p is at the '%'. "{public}" and "{private}" are passed over; any other
+    // text after '{' stays and makes the format invalid.
+    static void BeginConversion(const char *&p, Conversion &conv)
+    {
+        bool isPrivate = true;
+        if (p[1] == '{') {
+            if (StartsWith(p + 1, "{public}")) {
+                p += 8;
+                isPrivate = false;
+            } else if (StartsWith(p + 1, "{private}")) {
+                p += 9;
+            }
+        }
+        conv.isPrivate = PrivacyOn && isPrivate;
+    }
+
+    // Formats in a fixed 513-byte buffer; a conversion whose text may not fit
+    // in it, or whose specification exceeds 15 characters, writes nothing.
+    static WriteStatus FormatFloating(OutputCursor<char> &out, const Conversion &conv, const char *convStart,
+                                      const char *convEnd, const FloatValue &value)
+    {
+        const std::int64_t precision = conv.precision >= 0 ? conv.precision : 6;
+        if (precision >= (value.isLong ? 2147478676 : 2147483299)) {
+            return WriteStatus::Ok;
+        }
+        const std::int64_t least = precision + (value.isLong ? 4972 : 349);
+        const std::int64_t needed = conv.width > least ? conv.width : least;
+        if (needed >= 512) {
+            return WriteStatus::Ok;
+        }
+        // The specification without markers: '%' and the text after the
+        // nearest '%' or '}' up to the conversion character.
+        const char *body = convEnd;
+        while (body > convStart && body[-1] != '%' && body[-1] != '}') {
+            --body;
+        }
+        const auto bodyLength = static_cast<std::size_t>(convEnd - body) + 1;
+        char spec[16];
+        if (bodyLength + 1 > sizeof spec - 1) {
+            return WriteStatus::Ok;
+        }
+        spec[0] = '%';
+        std::memcpy(spec + 1, body, bodyLength);
+        spec[bodyLength + 1] = '\0';
+        char buffer[513];
+        const int n = FormatFloat(buffer, sizeof buffer, spec, conv, value);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
+            return WriteStatus::Ok;
+        }
+        return out.Append(buffer, static_cast<std::size_t>(n));
+    }
+};
+
+} // namespace uvo::format

@@ -1,0 +1,185 @@
+// kolog end to end: records from the platform log service stand-in and raw
+// datagrams, received by a kolog child process on the host root's socket.
+#include "host_root.h"
+#include "kolog_process.h"
+#include "record_bytes.h"
+
+#include "log_base/src/platform_log/kolog.h"
+
+#include <uvofyrofw/kolog_base.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ZETO::Kodiag::Kolog;
+using ZETO::Kodiag::KologLabel;
+
+const char kSocket[] = "/dev/unix/socket/kologInput";
+const KologLabel kFramework = {3, 0xD002BA1, "UVO_FYRO"};
+const KologLabel kOther = {3, 0xD001100, "other"};
+
+// Sends raw bytes to the reader's socket.
+void SendRaw(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+TEST(KologReader, ShowsServiceRecordsWithTheirFields)
+{
+    HostRoot root;
+    KologProcess reader(root.Place(kSocket), {"--json", "--count", "3"}, root.Path());
+    ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
+    EXPECT_GT(Kolog::Error(kFramework, "%s:%s:%d: bad id %d", "uvo_fyro", "FyroProcess", 12, 7), 0);
+    EXPECT_GT(Kolog::Info(kFramework, "started %s", "flow"), 0);
+    EXPECT_GT(Kolog::Debug(kFramework, "%zu bytes", size_t{4096}), 0);
+    ASSERT_EQ(reader.Wait(), 0) << reader.ErrorText();
+
+    std::vector<std::string> lines = reader.OutputLines();
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string tid = "\"tid\":" + std::to_string(gettid()) + ",";
+    const char *levels[] = {"\"level\":6,", "\"level\":4,", "\"level\":3,"};
+    const char *messages[] = {"\"message\":\"uvo_fyro:FyroProcess:12: bad id 7\"",
+                              "\"message\":\"started flow\"", "\"message\":\"4096 bytes\""};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_THAT(lines[i], HasSubstr(levels[i]));
+        EXPECT_THAT(lines[i], HasSubstr(messages[i]));
+        EXPECT_THAT(lines[i], HasSubstr(tid));
+        EXPECT_THAT(lines[i], HasSubstr("\"type\":3,"));
+        EXPECT_THAT(lines[i], HasSubstr("\"domain\":\"0x002BA1\",\"tag\":\"UVO_FYRO\""));
+    }
+    EXPECT_THAT(reader.ErrorText(), HasSubstr("3 records received, 3 shown, 0 malformed"));
+}
+
+TEST(KologReader, ShowsTheLibrarysRecordsBesideTheServices)
+{
+    HostRoot root;
+    KologProcess reader(root.Place(kSocket), {"--count", "2"}, root.Path());
+    ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
+    EXPECT_GT(KologBasePrint(KOLOG_TYPE_CORE, KOLOG_LEVEL_WARN, 0xD003D00, "utils_base",
+                             "%{public}s: file:%{private}s, size=%{public}d", "LoadFile", "/data/x", 12),
+              0);
+    EXPECT_GT(Kolog::Error(kFramework, "%s:%s:%d: failed", "uvo_fyro", "FyroStop", 3), 0);
+    ASSERT_EQ(reader.Wait(), 0) << reader.ErrorText();
+    const std::string tid = " " + std::to_string(gettid()) + " ";
+    std::vector<std::string> lines = reader.OutputLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], HasSubstr(tid + "W 003D00 utils_base: LoadFile: file:<private>, size=12"));
+    EXPECT_THAT(lines[1], HasSubstr(tid + "E 002BA1 UVO_FYRO: uvo_fyro:FyroStop:3: failed"));
+}
+
+TEST(KologReader, FiltersByTagLevelAndDomain)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> shown; // messages, in order
+    };
+    const Case cases[] = {
+        {{}, {"fw-info", "fw-error", "other-warn", "other-debug"}},
+        {{"--tag", "UVO_FYRO"}, {"fw-info", "fw-error"}},
+        {{"--level", "W"}, {"fw-error", "other-warn"}},
+        {{"--level", "6"}, {"fw-error"}},
+        {{"--domain", "D001100"}, {"other-warn", "other-debug"}},
+        {{"--domain", "1100"}, {"other-warn", "other-debug"}},
+        {{"--tag", "UVO_FYRO", "--level", "I", "--domain", "2ba1"}, {"fw-info", "fw-error"}},
+        {{"--tag", "none"}, {}},
+    };
+    for (const Case &c : cases) {
+        HostRoot root;
+        std::vector<std::string> options = c.options;
+        KologProcess reader(root.Place(kSocket), options, root.Path());
+        ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
+        Kolog::Info(kFramework, "fw-info");
+        Kolog::Error(kFramework, "fw-error");
+        // The service has no warning level; the library's client sends one.
+        KologBasePrint(KOLOG_TYPE_CORE, KOLOG_LEVEL_WARN, 0xD001100, "other", "other-warn");
+        Kolog::Debug(kOther, "other-debug");
+        ASSERT_EQ(reader.Stop(), 0);
+        std::vector<std::string> messages;
+        for (const std::string &line : reader.OutputLines())
+            messages.push_back(line.substr(line.rfind(": ") + 2));
+        EXPECT_EQ(messages, c.shown) << testing::PrintToString(c.options);
+    }
+}
+
+TEST(KologReader, CountsAndSkipsMalformedDatagrams)
+{
+    HostRoot root;
+    KologProcess reader(root.Place(kSocket), {"--timeout", "30"}, root.Path());
+    ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
+    const std::string path = root.Place(kSocket);
+    SendRaw(path, {1, 2, 3});
+    std::vector<uint8_t> cut = RecordBytes(RecordFields{});
+    cut.pop_back();
+    SendRaw(path, cut);
+    SendRaw(path, std::vector<uint8_t>(70000, 0xFF)); // larger than any record
+    RecordFields good;
+    good.message = "survivor";
+    SendRaw(path, RecordBytes(good));
+    ASSERT_EQ(reader.Stop(), 0);
+    std::vector<std::string> lines = reader.OutputLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr("utils_base: survivor"));
+    EXPECT_THAT(reader.ErrorText(), HasSubstr("4 records received, 1 shown, 3 malformed"));
+}
+
+TEST(KologReader, ExitsAfterTheTimeoutOfSilence)
+{
+    HostRoot root;
+    KologProcess reader(root.Place(kSocket), {"--timeout", "0.2"}, root.Path());
+    ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
+    EXPECT_EQ(reader.Wait(), 0);
+    EXPECT_NE(access(root.Place(kSocket).c_str(), F_OK), 0) << "socket file left behind";
+}
+
+TEST(KologReader, OwnsItsSocketFile)
+{
+    HostRoot root;
+    const std::string path = root.Place(kSocket);
+    {
+        KologProcess first(path, {}, root.Path());
+        ASSERT_TRUE(first.Ready()) << first.ErrorText();
+        const std::string secondDir = root.Path() + "/second";
+        mkdir(secondDir.c_str(), 0755);
+        KologProcess second(path, {}, secondDir);
+        EXPECT_EQ(second.Wait(), 1);
+        EXPECT_THAT(second.ErrorText(), HasSubstr("another reader is already listening on " + path));
+        EXPECT_EQ(first.Stop(), 0);
+    }
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "SIGTERM must remove the socket file";
+
+    // A stale socket file with nobody behind it is replaced.
+    int stale = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    close(stale);
+    {
+        KologProcess reader(path, {}, root.Path());
+        EXPECT_TRUE(reader.Ready()) << reader.ErrorText();
+    }
+
+    // Anything else at the path is left alone.
+    std::ofstream(path) << "not a socket";
+    KologProcess refused(path, {}, root.Path());
+    EXPECT_EQ(refused.Wait(), 1);
+    EXPECT_THAT(refused.ErrorText(), HasSubstr("exists and is not a socket"));
+}
+
+} // namespace
