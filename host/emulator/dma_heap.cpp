@@ -83,24 +83,28 @@ int DmaHeap::Allocate(dma_heap_allocation_data *arg)
     if ((arg->fd_flags & O_CLOEXEC) == 0)
         fcntl(fd, F_SETFD, 0);
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (cacheModel_ && !buf->SetCacheModel(true)) {
-        uvo_real_close(fd);
-        return ENOMEM;
+    bool sweep;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cacheModel_ && !buf->SetCacheModel(true)) {
+            uvo_real_close(fd);
+            return ENOMEM;
+        }
+        bufs_[FileId(buf->Device(), buf->Inode())] = buf;
+        sweep = bufs_.size() > sweepAbove_;
     }
-    bufs_[FileId(buf->Device(), buf->Inode())] = buf;
-    if (bufs_.size() > sweepAbove_)
-        SweepLocked(-1);
+    if (sweep)
+        Sweep();
     arg->fd = static_cast<uint32_t>(fd);
     return 0;
 }
 
 std::shared_ptr<DmaBuf> DmaHeap::Find(int fd)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     struct stat st;
-    if (bufs_.empty() || fstat(fd, &st) != 0)
+    if (fstat(fd, &st) != 0)
         return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
     auto it = bufs_.find(FileId(st.st_dev, st.st_ino));
     return it == bufs_.end() ? nullptr : it->second;
 }
@@ -130,26 +134,52 @@ int DmaHeap::Sync(DmaBuf &buf, const dma_buf_sync *arg)
 
 void DmaHeap::OnClose(int fd)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     struct stat st;
-    if (bufs_.empty() || fstat(fd, &st) != 0)
+    if (fstat(fd, &st) != 0)
         return;
-    auto it = bufs_.find(FileId(st.st_dev, st.st_ino));
-    if (it == bufs_.end())
-        return;
-    std::set<const void *> skips = {it->second->CpuViewBegin()};
-    if (!HeldElsewhere(it->second) && ReferencedFiles(fd, skips).count(it->first) == 0)
-        bufs_.erase(it);
+    const FileId id(st.st_dev, st.st_ino);
+    std::set<const void *> skips;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = bufs_.find(id);
+        if (it == bufs_.end() || HeldElsewhere(it->second))
+            return;
+        skips.insert(it->second->CpuViewBegin());
+    }
+    // Read /proc without the lock: only the descriptors and mappings that
+    // exist now can lead to new ones, and the scan sees them.
+    if (ReferencedFiles(fd, skips).count(id) == 0)
+        Forget({id});
 }
 
-void DmaHeap::SweepLocked(int exceptFd)
+void DmaHeap::Sweep()
 {
+    std::set<FileId> candidates;
     std::set<const void *> skips;
-    for (const auto &entry : bufs_)
-        skips.insert(entry.second->CpuViewBegin());
-    const std::set<FileId> referenced = ReferencedFiles(exceptFd, skips);
-    for (auto it = bufs_.begin(); it != bufs_.end();)
-        it = HeldElsewhere(it->second) || referenced.count(it->first) != 0 ? std::next(it) : bufs_.erase(it);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto &entry : bufs_) {
+            candidates.insert(entry.first);
+            skips.insert(entry.second->CpuViewBegin());
+        }
+    }
+    const std::set<FileId> referenced = ReferencedFiles(-1, skips);
+    std::set<FileId> unreferenced;
+    for (const FileId &id : candidates) {
+        if (referenced.count(id) == 0)
+            unreferenced.insert(id);
+    }
+    Forget(unreferenced);
+}
+
+void DmaHeap::Forget(const std::set<FileId> &ids)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const FileId &id : ids) {
+        auto it = bufs_.find(id);
+        if (it != bufs_.end() && !HeldElsewhere(it->second))
+            bufs_.erase(it);
+    }
     sweepAbove_ = 2 * bufs_.size() + 16;
 }
 
@@ -179,8 +209,8 @@ void DmaHeap::ResetCounters()
 
 size_t DmaHeap::LiveCount()
 {
+    Sweep();
     std::lock_guard<std::mutex> lock(mutex_);
-    SweepLocked(-1);
     return bufs_.size();
 }
 

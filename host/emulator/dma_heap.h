@@ -41,7 +41,9 @@ public:
     unsigned CpuMappings(const DmaBuf &buf);
 
 private:
-    void SweepLocked(int exceptFd);
+    // Forgets the dma-bufs nothing refers to any more.
+    void Sweep();
+    void Forget(const std::set<FileId> &ids);
 
     std::mutex mutex_;
     std::map<FileId, std::shared_ptr<DmaBuf>> bufs_;
