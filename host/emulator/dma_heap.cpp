@@ -72,7 +72,7 @@ int DmaHeap::Allocate(dma_heap_allocation_data *arg)
         uvo_real_close(memfd);
         return err;
     }
-    std::shared_ptr<DmaBuf> buf(DmaBuf::Create(memfd, size));
+    std::shared_ptr<DmaBuf> buf(DmaBuf::Create(memfd, size, CacheModel()));
     int fd = buf ? WithAccessMode(memfd, accessMode) : -1;
     if (fd < 0) {
         int err = errno;
@@ -86,7 +86,8 @@ int DmaHeap::Allocate(dma_heap_allocation_data *arg)
     bool sweep;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (cacheModel_ && !buf->SetCacheModel(true)) {
+        // The model may have been switched since the buffer was made.
+        if (buf->HasDeviceMemory() != cacheModel_ && !buf->SetCacheModel(cacheModel_)) {
             uvo_real_close(fd);
             return ENOMEM;
         }
@@ -137,19 +138,20 @@ void DmaHeap::OnClose(int fd)
     struct stat st;
     if (fstat(fd, &st) != 0)
         return;
-    const FileId id(st.st_dev, st.st_ino);
-    std::set<const void *> skips;
+    bool sweep;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = bufs_.find(id);
-        if (it == bufs_.end() || HeldElsewhere(it->second))
+        auto it = bufs_.find(FileId(st.st_dev, st.st_ino));
+        if (it == bufs_.end())
             return;
-        skips.insert(it->second->CpuViewBegin());
+        // Whether it was the last reference is found out later, for many
+        // buffers at once: reading /proc at every close would cost more
+        // than the allocation.
+        closedBytes_ += it->second->Size();
+        sweep = closedBytes_ > kSweepAfterClosedBytes;
     }
-    // Read /proc without the lock: only the descriptors and mappings that
-    // exist now can lead to new ones, and the scan sees them.
-    if (ReferencedFiles(fd, skips).count(id) == 0)
-        Forget({id});
+    if (sweep)
+        Sweep();
 }
 
 void DmaHeap::Sweep()
@@ -163,6 +165,8 @@ void DmaHeap::Sweep()
             skips.insert(entry.second->CpuViewBegin());
         }
     }
+    // Read /proc without the lock: only buffers registered before the scan
+    // are candidates, and their descriptors and mappings are all visible to it.
     const std::set<FileId> referenced = ReferencedFiles(-1, skips);
     std::set<FileId> unreferenced;
     for (const FileId &id : candidates) {
@@ -181,6 +185,7 @@ void DmaHeap::Forget(const std::set<FileId> &ids)
             bufs_.erase(it);
     }
     sweepAbove_ = 2 * bufs_.size() + 16;
+    closedBytes_ = 0;
 }
 
 void DmaHeap::SetCacheModel(bool on)
