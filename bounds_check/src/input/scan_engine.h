@@ -72,15 +72,14 @@ private:
     long Get() { return input_.Get(); }
     void UnGet(long ch) { input_.UnGet(ch); }
 
-    static long SkipSpaceAndGet(Input &in)
+    long SkipSpaceAndGet()
     {
         long ch;
         do {
-            ch = in.Get();
+            ch = Get();
         } while (Traits::IsSpace(ch));
         return ch;
     }
-    long SkipSpaceAndGet() { return SkipSpaceAndGet(input_); }
 
     // Takes the next character of a field if the width allows one more.
     static bool Advance(Input &in, long &ch, unsigned long &width)
@@ -182,8 +181,8 @@ private:
     }
 
     // Accumulates the digits from ch on; false when the width ran out, else
-    // ch is the first character that is no digit. The base is a constant of
-    // each loop, so that no multiplication is needed.
+    // ch is the first character that is no digit. Each base has its own
+    // loop, which multiplies by a constant.
     template <unsigned kBase>
     static bool TakeDigits(Input &in, IntegerValue &value, long &ch, unsigned long &width)
     {
