@@ -223,7 +223,8 @@ std::unique_ptr<DmaBuffer> ListOf(const std::vector<VornKeypoint> &points, size_
     auto list = std::make_unique<DmaBuffer>(sizeof(VornListHeader) + capacity * sizeof(VornKeypoint));
     const VornListHeader header = {VORN_KEYPOINTS_MAGIC, uint32_t(points.size()), uint32_t(points.size()), 0};
     memcpy(list->Data(), &header, sizeof header);
-    memcpy(list->Data() + sizeof header, points.data(), points.size() * sizeof(VornKeypoint));
+    if (!points.empty())
+        memcpy(list->Data() + sizeof header, points.data(), points.size() * sizeof(VornKeypoint));
     list->Flush();
     return list;
 }
