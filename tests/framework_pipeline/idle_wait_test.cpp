@@ -27,9 +27,9 @@ protected:
 
 TEST_F(IdleWaitTest, OneKindsRequestsNeverOverlapInTheDriver)
 {
-    auto first = Start<FeProcessor>(MakeAppCfg(4, 0), 1);
-    auto second = Start<FeProcessor>(MakeAppCfg(3, 9), 2);
-    auto other = Start<MtProcessor>(MakeAppCfg(4, 1), 3);
+    auto first = Start<FeProcessor>(MakeAppCfg(4, 0), 1, false);
+    auto second = Start<FeProcessor>(MakeAppCfg(3, 9), 2, false);
+    auto other = Start<MtProcessor>(MakeAppCfg(4, 1), 3, false);
     uvo_emu_set_send_delay_us(-1, 20000);
     std::atomic<int> failures{0};
     std::thread a([&] { failures += RunRequests(*first, 4, 0, 6); });
@@ -60,8 +60,8 @@ TEST_F(IdleWaitTest, OneKindsRequestsNeverOverlapInTheDriver)
 // other's wait ends in the timeout; the kind is usable again afterwards.
 TEST_F(IdleWaitTest, WaitGivesUpAfterTheLimit)
 {
-    auto first = Start<GrProcessor>(MakeAppCfg(2, 8), 1);
-    auto second = Start<GrProcessor>(MakeAppCfg(3, 6), 2);
+    auto first = Start<GrProcessor>(MakeAppCfg(2, 8), 1, false);
+    auto second = Start<GrProcessor>(MakeAppCfg(3, 6), 2, false);
     uvo_emu_set_send_delay_us(4, 4500 * 1000);
     std::atomic<bool> firstDone{false};
     int firstResult = -1;
