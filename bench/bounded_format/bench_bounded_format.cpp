@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <uvofyrofw/bounded_format.h>
 
@@ -57,11 +58,11 @@ int KologFormat(char *dest, const char *format, ...)
     return n;
 }
 
-int GlibcVsnprintf(char *dest, const char *format, ...)
+int GlibcVsnprintf(char *dest, size_t size, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(dest, kBufferSize, format, args);
+    const int n = std::vsnprintf(dest, size, format, args);
     va_end(args);
     return n;
 }
@@ -98,8 +99,21 @@ void BM_KologBaseFormat(benchmark::State &state)
 
 void BM_glibc_vsnprintf(benchmark::State &state)
 {
-    RunCase(state, [](char *b, int i, auto... v) { return GlibcVsnprintf(b, kCases[i].format, v...); });
+    RunCase(state,
+            [](char *b, int i, auto... v) { return GlibcVsnprintf(b, kBufferSize, kCases[i].format, v...); });
 }
+
+// What delegating "%.3f" costs by itself: glibc's vsnprintf through a
+// variadic wrapper into a 512-byte work buffer, as the engines call it.
+void BM_glibc_delegated_float(benchmark::State &state)
+{
+    char work[512];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GlibcVsnprintf(work, sizeof work, "%.3f", 3.14159265));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_glibc_delegated_float);
 
 constexpr int kCaseCount = sizeof kCases / sizeof kCases[0];
 BENCHMARK(BM_snprintf_s)->DenseRange(0, kCaseCount - 1);
@@ -107,35 +121,53 @@ BENCHMARK(BM_glibc_snprintf)->DenseRange(0, kCaseCount - 1);
 BENCHMARK(BM_KologBaseFormat)->DenseRange(0, kCaseCount - 1);
 BENCHMARK(BM_glibc_vsnprintf)->DenseRange(0, kCaseCount - 1);
 
-// Console output as usual, plus the CPU time of every run by name.
+// Console output as usual, plus the CPU time of every benchmark by name: the
+// median of its repetitions when it was repeated.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || run.repetitions <= 1) {
+                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+            }
         }
     }
 
+    // One row a format: CPU time in ns of ours and of glibc, and the ratio,
+    // for snprintf_s / snprintf and for KologBaseFormat / vsnprintf.
     void PrintRatios() const
     {
-        std::printf("\n%-16s %-16s %14s %14s\n", "format", "", "snprintf_s", "KologBaseFormat");
+        std::printf("\n%-16s | %10s %8s %6s | %10s %9s %6s\n", "format", "snprintf_s", "snprintf", "ratio",
+                    "KologBase", "vsnprintf", "ratio");
         for (int i = 0; i < kCaseCount; ++i) {
             const std::string arg = "/" + std::to_string(i);
-            std::printf("%-33s %14.2f %14.2f\n", kCases[i].format,
-                        Ratio("BM_snprintf_s" + arg, "BM_glibc_snprintf" + arg),
-                        Ratio("BM_KologBaseFormat" + arg, "BM_glibc_vsnprintf" + arg));
+            std::printf("%-16s |", kCases[i].format);
+            PrintPair("BM_snprintf_s" + arg, "BM_glibc_snprintf" + arg);
+            PrintPair("BM_KologBaseFormat" + arg, "BM_glibc_vsnprintf" + arg);
+            std::printf("\n");
         }
-        std::printf("(time ratio ours / glibc; below 1.0 is faster)\n");
+        std::printf("(CPU time medians in ns; ratio ours / glibc, below 1.0 is faster)\n");
+        const double delegated = Time("BM_glibc_delegated_float");
+        const double direct = Time("BM_glibc_snprintf/" + std::to_string(kCaseCount - 1));
+        std::printf("delegated %%.3f alone (vsnprintf via wrapper): %.1f ns, %.2f of snprintf\n", delegated,
+                    direct == 0 ? 0.0 : delegated / direct);
     }
 
 private:
-    double Ratio(const std::string &ours, const std::string &theirs) const
+    double Time(const std::string &name) const
     {
-        const auto a = times_.find(ours);
-        const auto b = times_.find(theirs);
-        return a == times_.end() || b == times_.end() || b->second == 0 ? 0.0 : a->second / b->second;
+        const auto found = times_.find(name);
+        return found == times_.end() ? 0.0 : found->second;
+    }
+
+    void PrintPair(const std::string &ours, const std::string &theirs) const
+    {
+        const double a = Time(ours);
+        const double b = Time(theirs);
+        std::printf(" %10.1f %8.1f %6.2f |", a, b, b == 0 ? 0.0 : a / b);
     }
 
     std::map<std::string, double> times_;
@@ -143,9 +175,19 @@ private:
 
 } // namespace
 
+// Unless the command line says otherwise, each benchmark is repeated in
+// random interleaving with the others and its median taken, so that the
+// ratios hold on a busy machine.
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=15";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    char minTime[] = "--benchmark_min_time=0.05";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates, minTime});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

@@ -142,6 +142,8 @@ std::vector<BenchPair> RegisterAll()
 {
     std::vector<BenchPair> pairs;
     constexpr std::size_t kAligned = 0;
+    // Runs first, so that no measured pair pays for cold caches or clocks.
+    Register("warm-up", Copy<PlatformMemcpy>, std::size_t{4096}, kAligned);
     for (std::size_t n : {8, 32, 64, 256, 4096, 65536}) {
         Register(Name("memcpy", n), Copy<PlatformMemcpy>, n, kAligned);
         Register(Name("memcpy_s", n), Copy<memcpy_s>, n, kAligned);

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #define BOUNDED_LIKELY(x) __builtin_expect(!!(x), 1)
-#define BOUNDED_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
 namespace bounded {
 

@@ -3,6 +3,7 @@
 // characters and floating point without heap buffers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,19 @@
 #include "bounds_check/src/output/format_engine.h"
 
 namespace uvo::format {
+
+// Whether text begins with prefix; stops at the first difference, so never
+// reads past the end of text. The length is known at compile time, so the
+// comparison unrolls.
+template <std::size_t N> constexpr bool StartsWith(const char *text, const char (&prefix)[N])
+{
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (text[i] != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 template <bool PrivacyOn> struct KologPolicy {
     static constexpr bool kBoundedStars = false;
@@ -21,14 +35,14 @@ template <bool PrivacyOn> struct KologPolicy {
     // text after '{' stays and makes the format invalid.
     static void BeginConversion(const char *&p, Conversion &conv)
     {
-        constexpr char kPublic[] = "{public}";
-        constexpr char kPrivate[] = "{private}";
         bool isPrivate = true;
-        if (std::strncmp(p + 1, kPublic, sizeof kPublic - 1) == 0) {
-            p += sizeof kPublic - 1;
-            isPrivate = false;
-        } else if (std::strncmp(p + 1, kPrivate, sizeof kPrivate - 1) == 0) {
-            p += sizeof kPrivate - 1;
+        if (p[1] == '{') {
+            if (StartsWith(p + 1, "{public}")) {
+                p += 8;
+                isPrivate = false;
+            } else if (StartsWith(p + 1, "{private}")) {
+                p += 9;
+            }
         }
         conv.isPrivate = PrivacyOn && isPrivate;
     }
