@@ -58,11 +58,11 @@ int KologFormat(char *dest, const char *format, ...)
     return n;
 }
 
-int GlibcVsnprintf(char *dest, const char *format, ...)
+int GlibcVsnprintf(char *dest, size_t size, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(dest, kBufferSize, format, args);
+    const int n = std::vsnprintf(dest, size, format, args);
     va_end(args);
     return n;
 }
@@ -99,8 +99,21 @@ void BM_KologBaseFormat(benchmark::State &state)
 
 void BM_glibc_vsnprintf(benchmark::State &state)
 {
-    RunCase(state, [](char *b, int i, auto... v) { return GlibcVsnprintf(b, kCases[i].format, v...); });
+    RunCase(state,
+            [](char *b, int i, auto... v) { return GlibcVsnprintf(b, kBufferSize, kCases[i].format, v...); });
 }
+
+// What delegating "%.3f" costs by itself: glibc's vsnprintf through a
+// variadic wrapper into a 512-byte work buffer, as the engines call it.
+void BM_glibc_delegated_float(benchmark::State &state)
+{
+    char work[512];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GlibcVsnprintf(work, sizeof work, "%.3f", 3.14159265));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_glibc_delegated_float);
 
 constexpr int kCaseCount = sizeof kCases / sizeof kCases[0];
 BENCHMARK(BM_snprintf_s)->DenseRange(0, kCaseCount - 1);
@@ -123,24 +136,38 @@ public:
         }
     }
 
+    // One row a format: CPU time in ns of ours and of glibc, and the ratio,
+    // for snprintf_s / snprintf and for KologBaseFormat / vsnprintf.
     void PrintRatios() const
     {
-        std::printf("\n%-16s %-16s %14s %14s\n", "format", "", "snprintf_s", "KologBaseFormat");
+        std::printf("\n%-16s | %10s %8s %6s | %10s %9s %6s\n", "format", "snprintf_s", "snprintf", "ratio",
+                    "KologBase", "vsnprintf", "ratio");
         for (int i = 0; i < kCaseCount; ++i) {
             const std::string arg = "/" + std::to_string(i);
-            std::printf("%-33s %14.2f %14.2f\n", kCases[i].format,
-                        Ratio("BM_snprintf_s" + arg, "BM_glibc_snprintf" + arg),
-                        Ratio("BM_KologBaseFormat" + arg, "BM_glibc_vsnprintf" + arg));
+            std::printf("%-16s |", kCases[i].format);
+            PrintPair("BM_snprintf_s" + arg, "BM_glibc_snprintf" + arg);
+            PrintPair("BM_KologBaseFormat" + arg, "BM_glibc_vsnprintf" + arg);
+            std::printf("\n");
         }
-        std::printf("(time ratio ours / glibc; below 1.0 is faster)\n");
+        std::printf("(CPU time medians in ns; ratio ours / glibc, below 1.0 is faster)\n");
+        const double delegated = Time("BM_glibc_delegated_float");
+        const double direct = Time("BM_glibc_snprintf/" + std::to_string(kCaseCount - 1));
+        std::printf("delegated %%.3f alone (vsnprintf via wrapper): %.1f ns, %.2f of snprintf\n", delegated,
+                    direct == 0 ? 0.0 : delegated / direct);
     }
 
 private:
-    double Ratio(const std::string &ours, const std::string &theirs) const
+    double Time(const std::string &name) const
     {
-        const auto a = times_.find(ours);
-        const auto b = times_.find(theirs);
-        return a == times_.end() || b == times_.end() || b->second == 0 ? 0.0 : a->second / b->second;
+        const auto found = times_.find(name);
+        return found == times_.end() ? 0.0 : found->second;
+    }
+
+    void PrintPair(const std::string &ours, const std::string &theirs) const
+    {
+        const double a = Time(ours);
+        const double b = Time(theirs);
+        std::printf(" %10.1f %8.1f %6.2f |", a, b, b == 0 ? 0.0 : a / b);
     }
 
     std::map<std::string, double> times_;

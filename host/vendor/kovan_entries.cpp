@@ -5,6 +5,7 @@
 // writes its ticket into the shared memory; post-processing accepts the
 // device's result only when it answers that very request.
 #include "framework/src/algo/vornfyro_entries.h"
+#include "host/vendor/entry_faults.h"
 #include "host/vendor/flow_table.h"
 #include "host/vendor/request_body.h"
 
@@ -58,6 +59,8 @@ using namespace vorn;
 
 extern "C" VORN_API int KovanGetMemorySize(uint32_t version, FyroAlgoParam *param)
 {
+    if (EntryFails(VORN_ENTRY_GET_MEMORY_SIZE))
+        return kRefused;
     if (!CallValid(version, param) || ModuleOf(*param->appCfg) < 0)
         return kRefused;
     param->workEnvSize = VORN_WORK_ENV_SIZE;
@@ -67,6 +70,8 @@ extern "C" VORN_API int KovanGetMemorySize(uint32_t version, FyroAlgoParam *para
 
 extern "C" VORN_API int KovanProcessAlgoCall(uint32_t version, FyroAlgoParam *param, FyroDrvReq *req)
 {
+    if (EntryFails(VORN_ENTRY_PROCESS_CALL))
+        return kRefused;
     if (!CallValid(version, param) || req == nullptr)
         return kRefused;
     WorkState *state = StateOf(*param);
@@ -96,6 +101,8 @@ extern "C" VORN_API int KovanProcessAlgoCall(uint32_t version, FyroAlgoParam *pa
 
 extern "C" VORN_API int KovanProcessAlgoPackage(uint32_t version, FyroAlgoParam *param, FyroDrvReq *req)
 {
+    if (EntryFails(VORN_ENTRY_PROCESS_PACKAGE))
+        return kRefused;
     if (!CallValid(version, param) || req == nullptr)
         return kRefused;
     WorkState *state = StateOf(*param);

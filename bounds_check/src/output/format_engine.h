@@ -52,60 +52,29 @@ public:
     FormatEngine(const FormatEngine &) = delete;
     FormatEngine &operator=(const FormatEngine &) = delete;
 
+    // Outside a conversion only '%' changes the state (the table's Normal
+    // and Type columns), so ordinary text is copied in runs up to the next
+    // '%'; each conversion is then read through the state table.
     EngineStatus Run(const CharT *format)
     {
-        State state = State::Normal;
-        const CharT *convStart = format;
-        for (const CharT *p = format; *p != 0; ++p) {
-            if ((state == State::Normal || state == State::Type) && *p != '%') {
+        const CharT *p = format;
+        while (*p != 0) {
+            if (*p != '%') {
                 const CharT *run = p;
-                while (p[1] != 0 && p[1] != '%') {
+                do {
                     ++p;
-                }
-                if (out_.Append(run, static_cast<std::size_t>(p - run) + 1) != WriteStatus::Ok) {
+                } while (*p != 0 && *p != '%');
+                if (out_.Append(run, static_cast<std::size_t>(p - run)) != WriteStatus::Ok) {
                     return EngineStatus::Full;
                 }
-                state = State::Normal;
                 continue;
             }
-            const State previous = state;
-            state = NextState(state, ClassOf(*p));
-            EngineStatus status = EngineStatus::Ok;
-            switch (state) {
-            case State::Normal:
-                status = FromWrite(out_.Put(*p));
-                break;
-            case State::Percent:
-                convStart = p;
-                conv_ = Conversion{};
-                Policy::BeginConversion(p, conv_);
-                break;
-            case State::Flag:
-                SetFlag(*p);
-                break;
-            case State::Width:
-                status = ReadWidth(*p, previous);
-                break;
-            case State::Dot:
-                conv_.precision = 0;
-                break;
-            case State::Precision:
-                status = ReadPrecision(*p);
-                break;
-            case State::Size:
-                status = ReadSize(p, state);
-                break;
-            case State::Type:
-                status = Convert(*p, convStart, p);
-                break;
-            case State::Invalid:
-                return EngineStatus::FormatError;
-            }
+            const EngineStatus status = RunConversion(p);
             if (status != EngineStatus::Ok) {
                 return status;
             }
         }
-        return state == State::Normal || state == State::Type ? EngineStatus::Ok : EngineStatus::FormatError;
+        return EngineStatus::Ok;
     }
 
 private:
@@ -122,6 +91,63 @@ private:
             break;
         }
         return EngineStatus::FormatError;
+    }
+
+    // p is at the '%' that begins a conversion; on return it is past the
+    // conversion's last character. A format that ends inside a conversion is
+    // a format error.
+    EngineStatus RunConversion(const CharT *&p)
+    {
+        const CharT *const convStart = p;
+        conv_ = Conversion{};
+        Policy::BeginConversion(p, conv_);
+        State state = State::Percent;
+        for (;;) {
+            const CharT ch = *++p;
+            if (ch == 0) {
+                return EngineStatus::FormatError;
+            }
+            const State previous = state;
+            state = NextState(state, ClassOf(ch));
+            if (state == State::Type) { // the usual step, taken before the switch
+                const EngineStatus status = Convert(ch, convStart, p);
+                ++p;
+                return status;
+            }
+            EngineStatus status = EngineStatus::Ok;
+            switch (state) {
+            case State::Normal: // "%%"
+                ++p;
+                return FromWrite(out_.Put(ch));
+            case State::Percent: // not reachable inside a conversion
+            case State::Invalid:
+                return EngineStatus::FormatError;
+            case State::Flag:
+                SetFlag(ch);
+                break;
+            case State::Width:
+                status = ReadWidth(ch, previous);
+                break;
+            case State::Dot:
+                conv_.precision = 0;
+                break;
+            case State::Precision:
+                status = ReadPrecision(ch);
+                break;
+            case State::Size:
+                status = ReadSize(p, state);
+                if (state == State::Normal) { // an 'I' written as text
+                    ++p;
+                    return status;
+                }
+                break;
+            case State::Type: // taken above
+                break;
+            }
+            if (status != EngineStatus::Ok) {
+                return status;
+            }
+        }
     }
 
     void SetFlag(CharT ch)
@@ -247,7 +273,10 @@ private:
         return EngineStatus::Ok;
     }
 
-    EngineStatus Convert(CharT type, const CharT *convStart, const CharT *convEnd)
+    // Convert, IntegerField, Field and AppendText are forced inline into the
+    // conversion loop: as separate calls, their frames and saved registers
+    // cost about a fifth of a short conversion's time.
+    [[gnu::always_inline]] EngineStatus Convert(CharT type, const CharT *convStart, const CharT *convEnd)
     {
         switch (type) {
         case 'd':
@@ -370,8 +399,9 @@ private:
 
     // precision < 0: at least one digit. A given precision drops zero padding
     // (except for pointers), is capped at 512 and sets the least digit count.
-    EngineStatus IntegerField(std::uint64_t value, unsigned base, const char *digits, const char *prefix,
-                              int prefixLength, std::int64_t precision, bool isPointer)
+    [[gnu::always_inline]] EngineStatus IntegerField(std::uint64_t value, unsigned base, const char *digits,
+                                                     const char *prefix, int prefixLength,
+                                                     std::int64_t precision, bool isPointer)
     {
         char buffer[kDigitBufferSize];
         char *const end = buffer + sizeof buffer;
@@ -507,7 +537,7 @@ private:
         return FromWrite(AppendAscii(out_, kPrivateText, sizeof kPrivateText - 1));
     }
 
-    WriteStatus AppendText(const ConvertedText &text)
+    [[gnu::always_inline]] WriteStatus AppendText(const ConvertedText &text)
     {
         if (text.wide != nullptr) {
             return AppendWide(out_, text.wide, text.length);
@@ -517,9 +547,12 @@ private:
     }
 
     // Padding spaces, prefix, padding zeros, text, trailing spaces.
-    EngineStatus Field(const char *prefix, int prefixLength, const ConvertedText &text)
+    [[gnu::always_inline]] EngineStatus Field(const char *prefix, int prefixLength, const ConvertedText &text)
     {
         const std::int64_t used = static_cast<std::int64_t>(text.length) + prefixLength;
+        if (conv_.width <= used && prefixLength == 0) {
+            return FromWrite(AppendText(text));
+        }
         const std::size_t padding = conv_.width > used ? static_cast<std::size_t>(conv_.width - used) : 0;
         const bool left = (conv_.flags & kLeft) != 0;
         const bool zeros = !left && (conv_.flags & kZeroPad) != 0;
