@@ -31,8 +31,8 @@ public:
     // own mappings are counted.
     const uint8_t *CpuViewBegin() const { return cpu_; }
 
-    // Held shared by readers of the device view and by invalidates, exclusive
-    // by its writers, by flushes and by switches of the cache model.
+    // Held shared by readers of the device view, exclusively by its writers,
+    // by syncs and by switches of the cache model.
     std::shared_mutex &Lock() { return lock_; }
     // The memory the device works on: the device's own memory with the cache
     // model on, else the CPU's view. Call with Lock() held.
@@ -45,7 +45,7 @@ public:
     bool SetCacheModel(bool on);
     // Call with Lock() held exclusively.
     void Flush();
-    // Call with Lock() held shared or exclusively.
+    // Call with Lock() held exclusively.
     void Invalidate();
     // After a coherent device access, which worked on the CPU's view: the
     // memory holds what the CPU and the device see. Call with Lock() held

@@ -127,7 +127,7 @@ int DmaHeap::Sync(DmaBuf &buf, const dma_buf_sync *arg)
         }
     } else if ((flags & DMA_BUF_SYNC_READ) != 0) {
         // Start of CPU reading: the CPU sees what the device wrote.
-        std::shared_lock<std::shared_mutex> lock(buf.Lock());
+        std::unique_lock<std::shared_mutex> lock(buf.Lock());
         buf.Invalidate();
     }
     return 0;
