@@ -61,10 +61,14 @@ private:
 // A shared reference to a new object, or an empty one when memory runs out.
 template <typename T, typename... Args> std::shared_ptr<T> MakeSharedNoThrow(Args &&...args)
 {
-    try {
-        return std::make_shared<T>(std::forward<Args>(args)...);
-    } catch (const std::bad_alloc &) {
+    T *object = new (std::nothrow) T(std::forward<Args>(args)...);
+    if (object == nullptr) {
         return nullptr;
+    }
+    try {
+        return std::shared_ptr<T>(object);
+    } catch (const std::bad_alloc &) {
+        return nullptr; // the failed construction deleted the object
     }
 }
 

@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <string>
 
-#include "guarded_buffer.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -22,7 +22,9 @@ extern "C" int __openat64_2(int, const char *, int);
 
 namespace {
 
-const char kDevice[] = "/dev/uvo_core";
+// A platform path that is always a file under the root (the device nodes are
+// the emulator's).
+const char kDevice[] = "/vendor/lib64/libvornfyro.so";
 const char kSocket[] = "/dev/unix/socket/kologInput";
 
 void WriteFile(const std::string &path, const std::string &text)

@@ -6,6 +6,8 @@
 
 #include "log_base/src/platform_log/kolog.h"
 
+#include <uvofyrofw/kolog_base.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,6 +66,23 @@ TEST(KologReader, ShowsServiceRecordsWithTheirFields)
     EXPECT_THAT(reader.ErrorText(), HasSubstr("3 records received, 3 shown, 0 malformed"));
 }
 
+TEST(KologReader, ShowsTheLibrarysRecordsBesideTheServices)
+{
+    HostRoot root;
+    KologProcess reader(root.Place(kSocket), {"--count", "2"}, root.Path());
+    ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
+    EXPECT_GT(KologBasePrint(KOLOG_TYPE_CORE, KOLOG_LEVEL_WARN, 0xD003D00, "utils_base",
+                             "%{public}s: file:%{private}s, size=%{public}d", "LoadFile", "/data/x", 12),
+              0);
+    EXPECT_GT(Kolog::Error(kFramework, "%s:%s:%d: failed", "uvo_fyro", "FyroStop", 3), 0);
+    ASSERT_EQ(reader.Wait(), 0) << reader.ErrorText();
+    const std::string tid = " " + std::to_string(gettid()) + " ";
+    std::vector<std::string> lines = reader.OutputLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], HasSubstr(tid + "W 003D00 utils_base: LoadFile: file:<private>, size=12"));
+    EXPECT_THAT(lines[1], HasSubstr(tid + "E 002BA1 UVO_FYRO: uvo_fyro:FyroStop:3: failed"));
+}
+
 TEST(KologReader, FiltersByTagLevelAndDomain)
 {
     struct Case {
@@ -87,13 +106,8 @@ TEST(KologReader, FiltersByTagLevelAndDomain)
         ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
         Kolog::Info(kFramework, "fw-info");
         Kolog::Error(kFramework, "fw-error");
-        // A warning comes only from the library's client; send one by hand.
-        RecordFields warn;
-        warn.level = 5;
-        warn.domain = 0x001100;
-        warn.tag = "other";
-        warn.message = "other-warn";
-        SendRaw(root.Place(kSocket), RecordBytes(warn));
+        // The service has no warning level; the library's client sends one.
+        KologBasePrint(KOLOG_TYPE_CORE, KOLOG_LEVEL_WARN, 0xD001100, "other", "other-warn");
         Kolog::Debug(kOther, "other-debug");
         ASSERT_EQ(reader.Stop(), 0);
         std::vector<std::string> messages;

@@ -4,9 +4,10 @@
 #ifndef UVOFYROFW_INPUT_FLOAT_TEXT_H
 #define UVOFYROFW_INPUT_FLOAT_TEXT_H
 
+#include <uvofyrofw/bounded_memory.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 
 namespace uvo_input {
@@ -23,7 +24,7 @@ public:
     // The text read from the input does not outlive the conversion.
     ~FloatText()
     {
-        explicit_bzero(text_, (length_ + 1) * sizeof(CharT));
+        memset_s(text_, (capacity_ + 1) * sizeof(CharT), 0, (length_ + 1) * sizeof(CharT));
         if (text_ != inline_) {
             free(text_);
         }
@@ -57,8 +58,8 @@ private:
         if (grown == nullptr) {
             return false;
         }
-        memcpy(grown, text_, length_ * sizeof(CharT));
-        explicit_bzero(text_, length_ * sizeof(CharT));
+        memcpy_s(grown, (capacity + 1) * sizeof(CharT), text_, length_ * sizeof(CharT));
+        memset_s(text_, (capacity_ + 1) * sizeof(CharT), 0, length_ * sizeof(CharT));
         if (text_ != inline_) {
             free(text_);
         }
@@ -89,7 +90,7 @@ private:
         }
         wcstombs(narrow, text, bytes + 1);
         const bool converted = Convert(static_cast<const char *>(narrow), value);
-        explicit_bzero(narrow, bytes + 1);
+        memset_s(narrow, bytes + 1, 0, bytes + 1);
         free(narrow);
         return converted;
     }

@@ -19,11 +19,16 @@ struct IntegerValue {
 
     void AddDigit(unsigned base, unsigned digit)
     {
+        digitSeen = true;
+        // Below 2^59 no digit of base 16 or less can overflow.
+        if (magnitude < (uint64_t{1} << 59)) {
+            magnitude = magnitude * base + digit;
+            return;
+        }
         uint64_t shifted;
         const bool mulOverflow = __builtin_mul_overflow(magnitude, base, &shifted);
         const bool addOverflow = __builtin_add_overflow(shifted, digit, &magnitude);
         overflow = overflow || mulOverflow || addOverflow;
-        digitSeen = true;
     }
 };
 

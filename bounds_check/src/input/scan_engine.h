@@ -1,6 +1,6 @@
 // The scanning engine, written once for byte and wide input: the format
 // loop, the conversions and the result rules. ScanTraits supplies what
-// differs between the two.
+// differs between the two character widths, Input how characters are read.
 #ifndef UVOFYROFW_INPUT_SCAN_ENGINE_H
 #define UVOFYROFW_INPUT_SCAN_ENGINE_H
 
@@ -11,14 +11,18 @@
 #include <cwchar>
 #include <type_traits>
 
-#include "bounds_check/src/input/file_read_ahead.h"
 #include "bounds_check/src/input/float_text.h"
 #include "bounds_check/src/input/input_stream.h"
 #include "bounds_check/src/input/integer_value.h"
 #include "bounds_check/src/input/scan_field.h"
+#include "bounds_check/src/input/scan_input.h"
 #include "bounds_check/src/input/scan_set.h"
 #include "bounds_check/src/input/scan_spec.h"
 #include "bounds_check/src/input/scan_traits.h"
+
+// Conversions are inlined into the format loop: outlined, they would take
+// the engine's address and keep its state in memory.
+#define UVO_SCAN_INLINE __attribute__((always_inline)) inline
 
 namespace uvo_input {
 
@@ -30,17 +34,21 @@ constexpr unsigned kMaxWideElements = (1u << 29) - 1;
 // many further bytes.
 constexpr int kMaxMultibyteTail = 5;
 
-template <typename CharT> class ScanEngine {
+// The engine's own state lives in its members; the argument list and the
+// scan set, whose addresses must be taken, live with the caller, so that the
+// engine's members, the input position among them, can stay in registers.
+template <typename CharT, typename Input> class ScanEngine {
     using Traits = ScanTraits<CharT>;
 
 public:
-    ScanEngine(SecFileStream &stream, const CharT *format, va_list args) : stream_(stream), format_(format)
+    using Set = ScanSet<ScanTraits<CharT>::kScanSetChars>;
+
+    ScanEngine(SecFileStream &stream, const CharT *format, va_list &args, Set &scanSet)
+        : input_(stream), format_(format), args_(args), scanSet_(scanSet)
     {
-        va_copy(args_, args);
     }
     ScanEngine(const ScanEngine &) = delete;
     ScanEngine &operator=(const ScanEngine &) = delete;
-    ~ScanEngine() { va_end(args_); }
 
     // The number of fields assigned; -1 when input ended before anything was
     // converted; -2 after an invalid specification, a null destination or a
@@ -61,53 +69,16 @@ public:
                 break;
             }
         }
-        FileFinish<CharT>(stream_);
-        if (lastWasEnd_) {
+        input_.Finish();
+        if (input_.LastWasEnd()) {
             return (assigned_ == 0 && completed_ == 0) ? -1 : assigned_;
         }
         return failed_ ? -2 : assigned_;
     }
 
 private:
-    long Get()
-    {
-        long ch;
-        if ((stream_.flag & kStringStream) != 0) {
-            if (stream_.count >= sizeof(CharT)) {
-                ch = Traits::Load(stream_.cur);
-                stream_.cur += sizeof(CharT);
-                stream_.count -= sizeof(CharT);
-            } else {
-                ch = kEndOfInput;
-            }
-        } else if ((stream_.flag & kCharStream) != 0) {
-            ch = Traits::ReadStream(stream_.pf);
-        } else {
-            ch = FileGetChar<CharT>(stream_);
-        }
-        lastWasEnd_ = ch == kEndOfInput;
-        if (!lastWasEnd_) {
-            ++consumed_;
-        }
-        return ch;
-    }
-
-    // Pushes back the character the last Get returned.
-    void UnGet(long ch)
-    {
-        if (ch == kEndOfInput) {
-            return;
-        }
-        --consumed_;
-        if ((stream_.flag & kStringStream) != 0) {
-            stream_.cur -= sizeof(CharT);
-            stream_.count += sizeof(CharT);
-        } else if ((stream_.flag & kCharStream) != 0) {
-            Traits::UnreadStream(stream_.pf, ch);
-        } else {
-            FileUngetChar<CharT>(stream_, ch);
-        }
-    }
+    long Get() { return input_.Get(); }
+    void UnGet(long ch) { input_.UnGet(ch); }
 
     long SkipSpaceAndGet()
     {
@@ -119,14 +90,15 @@ private:
     }
 
     // Takes the next character of a field if the width allows one more.
-    bool Advance(long &ch, unsigned long &width)
+    static bool Advance(Input &in, long &ch, unsigned long &width)
     {
         if (--width == 0) {
             return false;
         }
-        ch = Get();
+        ch = in.Get();
         return true;
     }
+    bool Advance(long &ch, unsigned long &width) { return Advance(input_, ch, width); }
 
     bool MatchLiteral(long f)
     {
@@ -138,10 +110,14 @@ private:
         return false;
     }
 
-    bool Convert()
+    UVO_SCAN_INLINE bool Convert()
     {
         ScanSpec spec;
-        const SpecResult parsed = ParseScanSpec(format_, spec);
+        // The parsers advance a local copy: taking the member's address would
+        // keep the whole engine, and its input position, out of registers.
+        const CharT *fmt = format_;
+        const SpecResult parsed = ParseScanSpec(fmt, spec);
+        format_ = fmt;
         if (parsed != SpecResult::Ok) {
             failed_ = parsed == SpecResult::Invalid;
             return false;
@@ -194,51 +170,73 @@ private:
         return dest;
     }
 
-    unsigned long FieldWidth(const ScanSpec &spec, unsigned long unset) const
+    static unsigned long FieldWidth(const ScanSpec &spec, unsigned long unset)
     {
         return spec.widthSet ? spec.width : unset;
     }
 
-    bool StoreCount(const ScanSpec &spec)
+    UVO_SCAN_INLINE bool StoreCount(const ScanSpec &spec)
     {
         if (!spec.suppress) {
             void *dest = NextDestination();
             if (dest == nullptr) {
                 return false;
             }
-            StoreInteger(dest, static_cast<uint64_t>(consumed_), IntegerBytes(spec));
+            StoreInteger(dest, static_cast<uint64_t>(input_.Consumed()), IntegerBytes(spec));
         }
         ++completed_;
         return true;
     }
 
-    bool ConvertInteger(const ScanSpec &spec, long ch)
+    // Accumulates the digits from ch on; false when the width ran out, else
+    // ch is the first character that is no digit. Each base has its own
+    // loop, which multiplies by a constant.
+    template <unsigned kBase>
+    static bool TakeDigits(Input &in, IntegerValue &value, long &ch, unsigned long &width)
+    {
+        for (int digit; (digit = DigitValue(ch, kBase)) >= 0;) {
+            value.AddDigit(kBase, static_cast<unsigned>(digit));
+            if (!Advance(in, ch, width)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads the sign, prefix and digits of an integer field from ch on.
+    UVO_SCAN_INLINE static void ReadInteger(Input &in, const ScanSpec &spec, long ch, IntegerValue &value)
     {
         unsigned base = spec.lower == 'o' ? 8 : (spec.lower == 'x' || spec.lower == 'p') ? 16 : 10;
         unsigned long width = FieldWidth(spec, ULONG_MAX);
-        IntegerValue value;
         bool more = true;
         if (ch == '+' || ch == '-') {
             value.negative = ch == '-';
-            more = Advance(ch, width);
+            more = Advance(in, ch, width);
         }
         if (more && (spec.lower == 'i' || base == 16) && ch == '0') {
             value.digitSeen = true;
-            more = Advance(ch, width);
+            more = Advance(in, ch, width);
             if (more && (ch == 'x' || ch == 'X')) {
                 base = 16;
-                more = Advance(ch, width);
+                more = Advance(in, ch, width);
             } else if (spec.lower == 'i') {
                 base = 8;
             }
         }
-        for (int digit; more && (digit = DigitValue(ch, base)) >= 0;) {
-            value.AddDigit(base, static_cast<unsigned>(digit));
-            more = Advance(ch, width);
+        if (more) {
+            more = base == 10   ? TakeDigits<10>(in, value, ch, width)
+                   : base == 16 ? TakeDigits<16>(in, value, ch, width)
+                                : TakeDigits<8>(in, value, ch, width);
         }
         if (more) {
-            UnGet(ch);
+            in.UnGet(ch);
         }
+    }
+
+    UVO_SCAN_INLINE bool ConvertInteger(const ScanSpec &spec, long ch)
+    {
+        IntegerValue value;
+        ReadInteger(input_, spec, ch, value);
         if (!value.digitSeen) {
             return false;
         }
@@ -322,7 +320,7 @@ private:
         return true;
     }
 
-    bool ConvertString(const ScanSpec &spec, long ch)
+    UVO_SCAN_INLINE bool ConvertString(const ScanSpec &spec, long ch)
     {
         ScanField field;
         if (!spec.suppress) {
@@ -342,7 +340,10 @@ private:
                 UnGet(ch);
                 return false;
             }
-            if (!ParseScanSet(format_, scanSet_, negated)) {
+            const CharT *fmt = format_;
+            const bool closed = ParseScanSet(fmt, scanSet_, negated);
+            format_ = fmt;
+            if (!closed) {
                 field.Empty();
                 UnGet(ch);
                 return false;
@@ -436,15 +437,13 @@ private:
         return wc;
     }
 
-    SecFileStream &stream_;
+    Input input_;
     const CharT *format_;
-    va_list args_;
-    size_t consumed_ = 0; // characters read and not pushed back
-    bool lastWasEnd_ = false;
+    va_list &args_;
     bool failed_ = false;
     int assigned_ = 0;
     int completed_ = 0; // conversions done, suppressed ones and %n included
-    ScanSet<Traits::kScanSetChars> scanSet_;
+    Set &scanSet_;
 };
 
 } // namespace uvo_input

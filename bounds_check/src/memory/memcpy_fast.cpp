@@ -9,7 +9,7 @@
 
 namespace {
 
-inline void CopyValid(void *dest, const void *src, size_t count)
+[[gnu::always_inline]] inline void CopyValid(void *dest, const void *src, size_t count)
 {
     if (count <= bounded::kSmallCopyMax) {
         bounded::CopySmall(dest, src, count);
@@ -22,8 +22,7 @@ inline void CopyValid(void *dest, const void *src, size_t count)
 
 extern "C" errno_t memcpy_sOptAsm(void *dest, size_t destMax, const void *src, size_t count)
 {
-    if (BOUNDED_LIKELY(count != 0 && destMax <= bounded::kMemMaxLen && dest != nullptr && src != nullptr &&
-                       count <= destMax && bounded::RangesDisjoint(dest, src, count))) {
+    if (BOUNDED_LIKELY(bounded::CopyCallValid(dest, destMax, src, count, bounded::kMemMaxLen))) {
         CopyValid(dest, src, count);
         return ENOERR;
     }
@@ -33,8 +32,7 @@ extern "C" errno_t memcpy_sOptAsm(void *dest, size_t destMax, const void *src, s
 // Trusts the caller's capacity: no upper limit in the valid-call test.
 extern "C" errno_t memcpy_sOptTc(void *dest, size_t destMax, const void *src, size_t count)
 {
-    if (BOUNDED_LIKELY(count != 0 && dest != nullptr && src != nullptr && count <= destMax &&
-                       bounded::RangesDisjoint(dest, src, count))) {
+    if (BOUNDED_LIKELY(bounded::CopyCallValid(dest, destMax, src, count, SIZE_MAX))) {
         CopyValid(dest, src, count);
         return ENOERR;
     }

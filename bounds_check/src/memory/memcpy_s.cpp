@@ -6,12 +6,10 @@
 
 using bounded::CopyFailure;
 using bounded::kMemMaxLen;
-using bounded::RangesDisjoint;
 
 extern "C" errno_t memcpy_s(void *dest, size_t destMax, const void *src, size_t count)
 {
-    if (BOUNDED_LIKELY(count != 0 && destMax <= kMemMaxLen && dest != nullptr && src != nullptr &&
-                       count <= destMax && RangesDisjoint(dest, src, count))) {
+    if (BOUNDED_LIKELY(bounded::CopyCallValid(dest, destMax, src, count, kMemMaxLen))) {
         std::memcpy(dest, src, count);
         return ENOERR;
     }

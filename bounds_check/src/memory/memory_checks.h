@@ -8,7 +8,6 @@
 #include <cstring>
 
 #define BOUNDED_LIKELY(x) __builtin_expect(!!(x), 1)
-#define BOUNDED_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
 namespace bounded {
 
@@ -22,12 +21,30 @@ inline bool CapacityInRange(std::size_t destMax)
 }
 
 // True when count bytes at dest and count bytes at src share no byte. Equal
-// addresses are never disjoint.
+// addresses are never disjoint. Like the combined tests below, evaluated
+// without short-circuits so that it compiles to flag arithmetic and no
+// branch.
 inline bool RangesDisjoint(const void *dest, const void *src, std::size_t count)
 {
     const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(dest);
     const std::uintptr_t s = reinterpret_cast<std::uintptr_t>(src);
-    return (s < d && s + count <= d) || (d < s && d + count <= s);
+    return ((s < d) & (s + count <= d)) | ((d < s) & (d + count <= s));
+}
+
+// The combined test of an ordinary copy call: 1 <= count <= destMax <=
+// limit, both pointers set, ranges disjoint.
+inline bool CopyCallValid(const void *dest, std::size_t destMax, const void *src, std::size_t count,
+                          std::size_t limit)
+{
+    return (count - 1 < destMax) & (destMax <= limit) & (dest != nullptr) & (src != nullptr) &
+           RangesDisjoint(dest, src, count);
+}
+
+// The combined test of an ordinary fill call: count <= destMax <= limit,
+// destination set.
+inline bool FillCallValid(const void *dest, std::size_t destMax, std::size_t count, std::size_t limit)
+{
+    return (count <= destMax) & (destMax <= limit) & (dest != nullptr);
 }
 
 // The argument checks that memcpy_s and memmove_s make in this order:

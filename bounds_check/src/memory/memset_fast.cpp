@@ -9,7 +9,7 @@
 
 namespace {
 
-inline void FillValid(void *dest, int c, size_t count)
+[[gnu::always_inline]] inline void FillValid(void *dest, int c, size_t count)
 {
     if (count == 0) {
         return;
@@ -25,7 +25,7 @@ inline void FillValid(void *dest, int c, size_t count)
 
 extern "C" errno_t memset_sOptAsm(void *dest, size_t destMax, int c, size_t count)
 {
-    if (BOUNDED_LIKELY(dest != nullptr && destMax <= bounded::kMemMaxLen && count <= destMax)) {
+    if (BOUNDED_LIKELY(bounded::FillCallValid(dest, destMax, count, bounded::kMemMaxLen))) {
         FillValid(dest, c, count);
         return ENOERR;
     }
@@ -35,7 +35,7 @@ extern "C" errno_t memset_sOptAsm(void *dest, size_t destMax, int c, size_t coun
 // Trusts the caller's capacity: no upper limit in the valid-call test.
 extern "C" errno_t memset_sOptTc(void *dest, size_t destMax, int c, size_t count)
 {
-    if (BOUNDED_LIKELY(dest != nullptr && count <= destMax)) {
+    if (BOUNDED_LIKELY(bounded::FillCallValid(dest, destMax, count, SIZE_MAX))) {
         FillValid(dest, c, count);
         return ENOERR;
     }

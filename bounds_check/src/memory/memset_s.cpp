@@ -6,7 +6,7 @@
 
 extern "C" errno_t memset_s(void *dest, size_t destMax, int c, size_t count)
 {
-    if (BOUNDED_LIKELY(dest != nullptr && destMax <= bounded::kMemMaxLen && count <= destMax)) {
+    if (BOUNDED_LIKELY(bounded::FillCallValid(dest, destMax, count, bounded::kMemMaxLen))) {
         std::memset(dest, c, count);
         return ENOERR;
     }

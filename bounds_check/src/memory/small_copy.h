@@ -56,8 +56,9 @@ template <std::size_t N> inline void CopyExact(unsigned char *d, const unsigned 
 
 // Copies count bytes, 1 <= count <= kSmallCopyMax, between disjoint ranges,
 // with the word sequence specialised for that exact count. Used for
-// addresses that are multiples of 8.
-inline void CopyAligned(unsigned char *d, const unsigned char *s, std::size_t count)
+// addresses that are multiples of 8. Always inlined: a call of its own would
+// cost as much as the copy.
+[[gnu::always_inline]] inline void CopyAligned(unsigned char *d, const unsigned char *s, std::size_t count)
 {
     switch (count) {
         BOUNDED_COPY_CASES8(0)
@@ -76,7 +77,7 @@ inline void CopyAligned(unsigned char *d, const unsigned char *s, std::size_t co
 // Copies count bytes, 1 <= count <= kSmallCopyMax, between disjoint ranges:
 // specialised for the exact count when both addresses are multiples of 8,
 // otherwise byte by byte from the first byte upward.
-inline void CopySmall(void *dest, const void *src, std::size_t count)
+[[gnu::always_inline]] inline void CopySmall(void *dest, const void *src, std::size_t count)
 {
     unsigned char *d = static_cast<unsigned char *>(dest);
     const unsigned char *s = static_cast<const unsigned char *>(src);

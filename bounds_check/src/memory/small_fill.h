@@ -16,7 +16,7 @@ constexpr std::size_t kSmallFillMax = 32;
 // a destination aligned to 8, a c of 0 or 0xFF is stored with the exact-count
 // word sequence of the small copy, read from a constant pattern; everything
 // else is stored byte by byte.
-inline void FillSmall(void *dest, int c, std::size_t count)
+[[gnu::always_inline]] inline void FillSmall(void *dest, int c, std::size_t count)
 {
     alignas(16) static constexpr unsigned char kZeros[kSmallFillMax] = {};
     alignas(16) static constexpr unsigned char kOnes[kSmallFillMax] = {

@@ -54,7 +54,7 @@ template <typename Char>
 
 template <typename Char> inline bool ArgumentsValid(const Char *dest, std::size_t destMax, const Char *src)
 {
-    return BOUNDED_LIKELY(destMax - 1 < Chars<Char>::kMaxLen && dest != nullptr && src != nullptr);
+    return BOUNDED_LIKELY((destMax - 1 < Chars<Char>::kMaxLen) & (dest != nullptr) & (src != nullptr));
 }
 
 // The checks of the n functions on their count, after the common ones.

@@ -46,7 +46,7 @@ template <typename Char> errno_t CopyString(Char *dest, std::size_t destMax, con
         return ArgumentFailure(dest, destMax, src);
     }
     const std::size_t len = Chars<Char>::Length(src, destMax);
-    if (BOUNDED_LIKELY(len < destMax && CharsDisjoint(dest, src, len + 1))) {
+    if (BOUNDED_LIKELY((len < destMax) & CharsDisjoint(dest, src, len + 1))) {
         CopyChars(dest, src, len + 1);
         return ENOERR;
     }

@@ -55,6 +55,7 @@ private:
     int UnmapBuffer();
 
     const FyroKindTraits &m_kind;
+    bool m_holdsKindMapping = false; // this processor counts in the kind's mapRefCount
 };
 
 #endif

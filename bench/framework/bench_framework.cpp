@@ -1,0 +1,147 @@
+// The framework's cost and concurrency on the host platform, each figure
+// beside its baseline in the same run:
+//  - per request: FyroProcess against the hand-written direct client doing
+//    the same device work, for every kind, with the cache model off;
+//  - parallel throughput: three instances of three different kinds against
+//    one instance, and three instances of one kind against one, with the
+//    emulated device spending a fixed time on every request.
+#include "bench_requests.h"
+#include "host/testing/direct_client.h"
+#include "host/testing/host_fixture.h"
+#include "log_base/src/platform_log/kolog.h"
+#include "parallel_throughput.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <uvo_host/emulator_control.h>
+
+namespace {
+
+constexpr unsigned DEVICE_TIME_US = 2000;
+constexpr int PARALLEL_REQUESTS = 100;
+
+// Seconds per iteration of every benchmark run, by name.
+class TimeCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                m_seconds[run.run_name.function_name] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Seconds(const std::string &name) const
+    {
+        auto it = m_seconds.find(name);
+        return it == m_seconds.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+void FrameworkRequest(benchmark::State &state, BenchKind kind)
+{
+    BenchRequest request(kind);
+    int id = request.Valid() ? FyroStart(&request.Cfg()) : -1;
+    if (id < 0) {
+        state.SkipWithError("FyroStart failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (FyroProcess(id, &request.Request()) != 0) {
+            state.SkipWithError("FyroProcess failed");
+            break;
+        }
+    }
+    FyroStop(id);
+}
+
+void DirectRequest(benchmark::State &state, BenchKind kind)
+{
+    BenchRequest request(kind);
+    uvo_host::DirectClient client(kind.module, request.Cfg());
+    if (!request.Valid() || !client.Ready()) {
+        state.SkipWithError("direct client set-up failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (client.Process(request.Cfg(), request.Inputs(), request.Outputs()) !=
+            uvo_host::DirectClient::kOk) {
+            state.SkipWithError("direct request failed");
+            break;
+        }
+    }
+}
+
+// One record through the platform log service, the fixed cost behind each
+// of the framework's messages (a request logs several).
+void LogRecord(benchmark::State &state)
+{
+    const ZETO::Kodiag::KologLabel label = {3, 0xD002BA1, "UVO_FYRO"};
+    for (auto _ : state) {
+        ZETO::Kodiag::Kolog::Info(label, "%s:%s:%d: fyroReq instanceId[%d]", "uvo_fyro", "FyroProcess", 1, 1);
+    }
+}
+
+void ReportPerRequest(int argc, char **argv)
+{
+    uvo_emu_reset();
+    uvo_emu_set_cache_model(0);
+    for (const BenchKind &kind : BenchKinds()) {
+        benchmark::RegisterBenchmark((std::string("framework/") + kind.word).c_str(), FrameworkRequest, kind)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("direct/") + kind.word).c_str(), DirectRequest, kind)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("log_record", LogRecord)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    TimeCollector times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    std::printf("\nPer request, %ux%u, cache model off (ratio: framework / direct, target <= 1.3)\n",
+                BENCH_WIDTH, BENCH_HEIGHT);
+    std::printf("%-6s %14s %14s %8s\n", "kind", "framework us", "direct us", "ratio");
+    for (const BenchKind &kind : BenchKinds()) {
+        double ours = times.Seconds(std::string("framework/") + kind.word);
+        double base = times.Seconds(std::string("direct/") + kind.word);
+        std::printf("%-6s %14.1f %14.1f %8.3f\n", kind.word, ours * 1e6, base * 1e6,
+                    base > 0 ? ours / base : 0.0);
+    }
+    std::printf("one log record: %.1f us\n", times.Seconds("log_record") * 1e6);
+    uvo_emu_reset();
+}
+
+void ReportParallel()
+{
+    uvo_emu_reset();
+    uvo_emu_set_send_delay_us(-1, DEVICE_TIME_US);
+    const std::vector<BenchKind> &kinds = BenchKinds();
+    const std::vector<BenchKind> threeKinds = {kinds[0], kinds[1], kinds[4]}; // mt, fe, gr
+    double one = RequestsPerSecond({kinds[0]}, PARALLEL_REQUESTS);
+    double differentKinds = RequestsPerSecond(threeKinds, PARALLEL_REQUESTS);
+    double oneFe = RequestsPerSecond({FeKinds()[0]}, PARALLEL_REQUESTS);
+    double sameKind = RequestsPerSecond(FeKinds(), PARALLEL_REQUESTS);
+    std::printf("\nParallel throughput, device time %u us a request, %d requests an instance\n",
+                DEVICE_TIME_US, PARALLEL_REQUESTS);
+    std::printf("%-34s %12s %12s %8s\n", "case", "req/s", "baseline", "ratio");
+    std::printf("%-34s %12.1f %12.1f %8.2f  (target >= 2.5)\n", "3 instances mt+fe+gr vs 1 mt",
+                differentKinds, one, one > 0 ? differentKinds / one : 0.0);
+    std::printf("%-34s %12.1f %12.1f %8.2f  (kind serialises: ~1)\n", "3 instances fe+fe+fe vs 1 fe",
+                sameKind, oneFe, oneFe > 0 ? sameKind / oneFe : 0.0);
+    uvo_emu_reset();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    uvo_host::HostFixture host;
+    ReportPerRequest(argc, argv);
+    ReportParallel();
+    return 0;
+}

@@ -1,0 +1,102 @@
+// The two ways the engines read characters: straight from a string in
+// memory, or through a FILE (read ahead, or character by character). Each
+// tracks the characters consumed and whether the last read met the end.
+#ifndef UVOFYROFW_INPUT_SCAN_INPUT_H
+#define UVOFYROFW_INPUT_SCAN_INPUT_H
+
+#include <cstddef>
+
+#include "bounds_check/src/input/file_read_ahead.h"
+#include "bounds_check/src/input/input_stream.h"
+#include "bounds_check/src/input/scan_traits.h"
+
+namespace uvo_input {
+
+// Reads the string of a string stream; the position is kept locally, so
+// that loops over it stay in registers, and written back by Finish.
+template <typename CharT> class StringInput {
+public:
+    explicit StringInput(SecFileStream &stream)
+        : stream_(&stream), begin_(stream.cur), cur_(stream.cur), end_(stream.cur + stream.count)
+    {
+    }
+
+    long Get()
+    {
+        if (static_cast<size_t>(end_ - cur_) < sizeof(CharT)) {
+            atEnd_ = true;
+            return kEndOfInput;
+        }
+        const long ch = ScanTraits<CharT>::Load(cur_);
+        cur_ += sizeof(CharT);
+        atEnd_ = false;
+        return ch;
+    }
+
+    // Pushes back the character the last Get returned.
+    void UnGet(long ch)
+    {
+        if (ch != kEndOfInput) {
+            cur_ -= sizeof(CharT);
+        }
+    }
+
+    size_t Consumed() const { return static_cast<size_t>(cur_ - begin_) / sizeof(CharT); }
+    bool LastWasEnd() const { return atEnd_; }
+
+    void Finish()
+    {
+        stream_->cur = cur_;
+        stream_->count = static_cast<size_t>(end_ - cur_);
+    }
+
+private:
+    SecFileStream *stream_;
+    const char *begin_;
+    const char *cur_;
+    const char *end_;
+    bool atEnd_ = false;
+};
+
+// Reads a file or standard input through its FILE.
+template <typename CharT> class StreamInput {
+public:
+    explicit StreamInput(SecFileStream &stream) : stream_(&stream) {}
+
+    long Get()
+    {
+        const long ch = (stream_->flag & kCharStream) != 0 ? ScanTraits<CharT>::ReadStream(stream_->pf)
+                                                           : FileGetChar<CharT>(*stream_);
+        atEnd_ = ch == kEndOfInput;
+        if (!atEnd_) {
+            ++consumed_;
+        }
+        return ch;
+    }
+
+    void UnGet(long ch)
+    {
+        if (ch == kEndOfInput) {
+            return;
+        }
+        --consumed_;
+        if ((stream_->flag & kCharStream) != 0) {
+            ScanTraits<CharT>::UnreadStream(stream_->pf, ch);
+        } else {
+            FileUngetChar<CharT>(*stream_, ch);
+        }
+    }
+
+    size_t Consumed() const { return consumed_; }
+    bool LastWasEnd() const { return atEnd_; }
+    void Finish() { FileFinish<CharT>(*stream_); }
+
+private:
+    SecFileStream *stream_;
+    size_t consumed_ = 0;
+    bool atEnd_ = false;
+};
+
+} // namespace uvo_input
+
+#endif

@@ -1,0 +1,10 @@
+#include "framework/src/api/fyro_framework_state.h"
+
+namespace {
+FyroFrameworkState g_fyroState;
+} // namespace
+
+FyroFrameworkState &FrameworkState()
+{
+    return g_fyroState;
+}

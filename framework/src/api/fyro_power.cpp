@@ -1,0 +1,68 @@
+#include "framework/src/api/fyro_power.h"
+
+#include "framework/src/algo/algo_lib.h"
+#include "framework/src/log/fyro_log.h"
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+void CloseDevice(FyroFrameworkState &state)
+{
+    close(state.devFd);
+    state.devFd = -1;
+}
+
+} // namespace
+
+int FyroPowerUp(FyroFrameworkState &state)
+{
+    state.devFd = open(state.devicePath, O_RDWR);
+    if (state.devFd < 0) {
+        state.devFd = -1;
+        FYRO_LOGE("FyroPowerUp", "fyro failed to open dev:%s", state.devicePath);
+        return -1;
+    }
+    if (ioctl(state.devFd, FYRO_IOC_POWER_UP, nullptr) != 0) {
+        FYRO_LOGE("FyroPowerUp", "fyro failed to power up device.");
+        CloseDevice(state);
+        return -1;
+    }
+    if (AlgoLibLoad() != 0) {
+        FyroPowerDown(state);
+        return -1;
+    }
+    return 0;
+}
+
+void FyroPowerDown(FyroFrameworkState &state)
+{
+    if (ioctl(state.devFd, FYRO_IOC_POWER_DOWN, nullptr) != 0) {
+        FYRO_LOGE("FyroPowerDown", "fyro device power down failed.");
+    }
+    CloseDevice(state);
+    AlgoLibUnload();
+}
+
+void FyroPowerDownWhenIdle(FyroFrameworkState &state)
+{
+    std::lock_guard<std::mutex> processLock(state.processMutex);
+    if (state.processingCount.load(std::memory_order_acquire) == 0) {
+        FyroPowerDown(state);
+        state.powerDownPending = false;
+    } else {
+        state.powerDownPending = true;
+    }
+}
+
+void FyroFinishPendingPowerDown(FyroFrameworkState &state)
+{
+    std::lock_guard<std::mutex> instanceLock(state.instanceMutex);
+    std::lock_guard<std::mutex> processLock(state.processMutex);
+    if (state.powerDownPending && state.processingCount.load(std::memory_order_acquire) == 0 &&
+        state.fyroPowerRef.load(std::memory_order_acquire) == 0) {
+        FyroPowerDown(state);
+        state.powerDownPending = false;
+    }
+}

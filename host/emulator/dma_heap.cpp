@@ -1,0 +1,192 @@
+#include "host/emulator/dma_heap.h"
+
+#include "host/emulator/call_ledger.h"
+#include "host/interposer/device_hooks.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace uvo_host {
+namespace {
+
+constexpr uint64_t kValidSyncFlags = DMA_BUF_SYNC_RW | DMA_BUF_SYNC_END;
+
+uint64_t PageAlign(uint64_t len)
+{
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    return (len + page - 1) / page * page;
+}
+
+// A descriptor of the memory file with the access mode asked for; closes
+// memfd when it returns another one. -1 with errno on failure.
+int WithAccessMode(int memfd, uint32_t accessMode)
+{
+    if (accessMode == O_RDWR)
+        return memfd;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", memfd);
+    int fd = uvo_real_open(path, static_cast<int>(accessMode) | O_CLOEXEC, 0);
+    int err = errno;
+    uvo_real_close(memfd);
+    errno = err;
+    return fd;
+}
+
+// The driver (a mapping or a request in progress) holds the buffer.
+bool HeldElsewhere(const std::shared_ptr<DmaBuf> &buf)
+{
+    return buf.use_count() > 1;
+}
+
+} // namespace
+
+DmaHeap &DmaHeap::Get()
+{
+    static DmaHeap *heap = new DmaHeap; // never destroyed: hooks run until the process ends
+    return *heap;
+}
+
+int DmaHeap::Allocate(dma_heap_allocation_data *arg)
+{
+    if (arg == nullptr)
+        return EFAULT;
+    if (int err = RecordCall(UVO_EMU_HEAP_ALLOC))
+        return err;
+    const uint32_t accessMode = arg->fd_flags & O_ACCMODE;
+    if (arg->fd != 0 || (arg->fd_flags & ~static_cast<uint32_t>(DMA_HEAP_VALID_FD_FLAGS)) != 0 ||
+        arg->heap_flags != 0 || accessMode == O_ACCMODE || arg->len == 0)
+        return EINVAL;
+    if (arg->len > kHeapMaxBytes)
+        return ENOMEM;
+    const size_t size = PageAlign(arg->len);
+
+    int memfd = memfd_create("uvo-dma-buf", MFD_CLOEXEC);
+    if (memfd < 0)
+        return errno;
+    if (ftruncate(memfd, static_cast<off_t>(size)) != 0) {
+        int err = errno;
+        uvo_real_close(memfd);
+        return err;
+    }
+    std::shared_ptr<DmaBuf> buf(DmaBuf::Create(memfd, size));
+    int fd = buf ? WithAccessMode(memfd, accessMode) : -1;
+    if (fd < 0) {
+        int err = errno;
+        if (!buf)
+            uvo_real_close(memfd);
+        return err;
+    }
+    if ((arg->fd_flags & O_CLOEXEC) == 0)
+        fcntl(fd, F_SETFD, 0);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cacheModel_ && !buf->SetCacheModel(true)) {
+        uvo_real_close(fd);
+        return ENOMEM;
+    }
+    bufs_[FileId(buf->Device(), buf->Inode())] = buf;
+    if (bufs_.size() > sweepAbove_)
+        SweepLocked(-1);
+    arg->fd = static_cast<uint32_t>(fd);
+    return 0;
+}
+
+std::shared_ptr<DmaBuf> DmaHeap::Find(int fd)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct stat st;
+    if (bufs_.empty() || fstat(fd, &st) != 0)
+        return nullptr;
+    auto it = bufs_.find(FileId(st.st_dev, st.st_ino));
+    return it == bufs_.end() ? nullptr : it->second;
+}
+
+int DmaHeap::Sync(DmaBuf &buf, const dma_buf_sync *arg)
+{
+    if (arg == nullptr)
+        return EFAULT;
+    if (int err = RecordCall(UVO_EMU_BUF_SYNC))
+        return err;
+    const uint64_t flags = arg->flags;
+    if ((flags & ~kValidSyncFlags) != 0 || (flags & DMA_BUF_SYNC_RW) == 0)
+        return EINVAL;
+    if ((flags & DMA_BUF_SYNC_END) != 0) {
+        // End of CPU access: what the CPU wrote goes to memory.
+        if ((flags & DMA_BUF_SYNC_WRITE) != 0) {
+            std::unique_lock<std::shared_mutex> lock(buf.Lock());
+            buf.Flush();
+        }
+    } else if ((flags & DMA_BUF_SYNC_READ) != 0) {
+        // Start of CPU reading: the CPU sees what the device wrote.
+        std::shared_lock<std::shared_mutex> lock(buf.Lock());
+        buf.Invalidate();
+    }
+    return 0;
+}
+
+void DmaHeap::OnClose(int fd)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct stat st;
+    if (bufs_.empty() || fstat(fd, &st) != 0)
+        return;
+    auto it = bufs_.find(FileId(st.st_dev, st.st_ino));
+    if (it == bufs_.end())
+        return;
+    std::set<const void *> skips = {it->second->CpuViewBegin()};
+    if (!HeldElsewhere(it->second) && ReferencedFiles(fd, skips).count(it->first) == 0)
+        bufs_.erase(it);
+}
+
+void DmaHeap::SweepLocked(int exceptFd)
+{
+    std::set<const void *> skips;
+    for (const auto &entry : bufs_)
+        skips.insert(entry.second->CpuViewBegin());
+    const std::set<FileId> referenced = ReferencedFiles(exceptFd, skips);
+    for (auto it = bufs_.begin(); it != bufs_.end();)
+        it = HeldElsewhere(it->second) || referenced.count(it->first) != 0 ? std::next(it) : bufs_.erase(it);
+    sweepAbove_ = 2 * bufs_.size() + 16;
+}
+
+void DmaHeap::SetCacheModel(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    cacheModel_ = on;
+    for (auto &entry : bufs_) {
+        std::unique_lock<std::shared_mutex> bufLock(entry.second->Lock());
+        if (!entry.second->SetCacheModel(on))
+            fprintf(stderr, "uvo emulator: no memory for the cache model of a dma-buf; it stays coherent\n");
+    }
+}
+
+bool DmaHeap::CacheModel()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cacheModel_;
+}
+
+void DmaHeap::ResetCounters()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto &entry : bufs_)
+        entry.second->ResetCounters();
+}
+
+size_t DmaHeap::LiveCount()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    SweepLocked(-1);
+    return bufs_.size();
+}
+
+unsigned DmaHeap::CpuMappings(const DmaBuf &buf)
+{
+    return CountMappings(FileId(buf.Device(), buf.Inode()), buf.CpuViewBegin());
+}
+
+} // namespace uvo_host

@@ -1,0 +1,23 @@
+// Pre-processing's description of one request for the device: the module's
+// operation on the request's buffers, checked against the geometry and the
+// parameters of the request's configuration.
+#ifndef UVO_HOST_VENDOR_REQUEST_BODY_H
+#define UVO_HOST_VENDOR_REQUEST_BODY_H
+
+#include "framework/src/algo/fyro_algo_types.h"
+
+#include <uvo_host/vorn_formats.h>
+
+namespace vorn {
+
+// Largest plane side the library accepts.
+constexpr uint32_t kMaxSide = 8192;
+
+// Fills body (all but the sequence) for module from param. Returns false when
+// the request does not fit the module: wrong counts, a negative descriptor, a
+// buffer too small for its geometry, or unusable parameters.
+bool DescribeRequest(int module, const FyroAlgoParam &param, VornRequestBody *body);
+
+} // namespace vorn
+
+#endif

@@ -1,0 +1,89 @@
+#include "framework_log.h"
+
+#include "log_base/src/platform_log/kolog.h"
+#include <cstdarg>
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace {
+
+using KologEntry = int (*)(const ZETO::Kodiag::KologLabel &, const char *, ...);
+
+// The service's own entry, next after this executable in symbol lookup.
+KologEntry NextEntry(const char *mangledName)
+{
+    return reinterpret_cast<KologEntry>(dlsym(RTLD_NEXT, mangledName));
+}
+
+int Capture(uint32_t level, KologEntry next, const ZETO::Kodiag::KologLabel &label, const char *fmt,
+            va_list ap)
+{
+    char message[4096] = {};
+    if (fmt != nullptr) {
+        vsnprintf(message, sizeof message, fmt, ap);
+    }
+    FrameworkLog::Get().Add({static_cast<uint32_t>(label.type), level, label.domain,
+                             label.tag != nullptr ? label.tag : "", message});
+    return next != nullptr ? next(label, "%s", message) : 0;
+}
+
+} // namespace
+
+FrameworkLog &FrameworkLog::Get()
+{
+    // Never destroyed: the library still logs while its statics are destroyed at exit.
+    static FrameworkLog *log = new FrameworkLog;
+    return *log;
+}
+
+void FrameworkLog::Add(CapturedLog record)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_records.push_back(std::move(record));
+}
+
+std::vector<CapturedLog> FrameworkLog::Records()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_records;
+}
+
+std::vector<CapturedLog> FrameworkLog::Matching(const std::string &text, uint32_t level)
+{
+    std::vector<CapturedLog> found;
+    for (CapturedLog &record : Records()) {
+        if ((level == 0 || record.level == level) && record.message.find(text) != std::string::npos) {
+            found.push_back(std::move(record));
+        }
+    }
+    return found;
+}
+
+void FrameworkLog::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_records.clear();
+}
+
+namespace ZETO {
+namespace Kodiag {
+
+#define UVO_TEST_KOLOG_ENTRY(name, level, mangled)                                                           \
+    int Kolog::name(const KologLabel &label, const char *fmt, ...)                                           \
+    {                                                                                                        \
+        static const KologEntry next = NextEntry(mangled);                                                   \
+        va_list ap;                                                                                          \
+        va_start(ap, fmt);                                                                                   \
+        int result = Capture(level, next, label, fmt, ap);                                                   \
+        va_end(ap);                                                                                          \
+        return result;                                                                                       \
+    }
+
+UVO_TEST_KOLOG_ENTRY(Error, FrameworkLog::ERROR, "_ZN4ZETO6Kodiag5Kolog5ErrorERKNS0_10KologLabelEPKcz")
+UVO_TEST_KOLOG_ENTRY(Info, FrameworkLog::INFO, "_ZN4ZETO6Kodiag5Kolog4InfoERKNS0_10KologLabelEPKcz")
+UVO_TEST_KOLOG_ENTRY(Debug, FrameworkLog::DEBUG, "_ZN4ZETO6Kodiag5Kolog5DebugERKNS0_10KologLabelEPKcz")
+
+#undef UVO_TEST_KOLOG_ENTRY
+
+} // namespace Kodiag
+} // namespace ZETO
