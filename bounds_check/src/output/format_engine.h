@@ -273,7 +273,7 @@ private:
         return EngineStatus::Ok;
     }
 
-    // Convert, IntegerField, Field and AppendText are forced inline into the
+    // Convert, IntegerField and Field are forced inline into the
     // conversion loop: as separate calls, their frames and saved registers
     // cost about a fifth of a short conversion's time.
     [[gnu::always_inline]] EngineStatus Convert(CharT type, const CharT *convStart, const CharT *convEnd)
@@ -537,7 +537,7 @@ private:
         return FromWrite(AppendAscii(out_, kPrivateText, sizeof kPrivateText - 1));
     }
 
-    [[gnu::always_inline]] WriteStatus AppendText(const ConvertedText &text)
+    WriteStatus AppendText(const ConvertedText &text)
     {
         if (text.wide != nullptr) {
             return AppendWide(out_, text.wide, text.length);
