@@ -38,8 +38,22 @@ FrameworkLog &FrameworkLog::Get()
 
 void FrameworkLog::Add(CapturedLog record)
 {
+    std::function<void(const CapturedLog &)> observer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        observer = m_observer;
+    }
+    if (observer) {
+        observer(record);
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_records.push_back(std::move(record));
+}
+
+void FrameworkLog::SetObserver(std::function<void(const CapturedLog &)> observer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_observer = std::move(observer);
 }
 
 std::vector<CapturedLog> FrameworkLog::Records()

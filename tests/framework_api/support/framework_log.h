@@ -8,6 +8,7 @@
 
 #include "log_capture.h"
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,10 +27,14 @@ public:
     std::vector<CapturedLog> Matching(const std::string &text, uint32_t level = 0);
     size_t Count(const std::string &text, uint32_t level = 0) { return Matching(text, level).size(); }
     void Clear();
+    // Called, on the logging thread and before the record is kept, for every
+    // record: tests use it to hold a thread at a known point. Empty: none.
+    void SetObserver(std::function<void(const CapturedLog &)> observer);
 
 private:
     std::mutex m_mutex;
     std::vector<CapturedLog> m_records;
+    std::function<void(const CapturedLog &)> m_observer;
 };
 
 #endif
