@@ -1,6 +1,7 @@
 #include "host/emulator/dma_heap.h"
 
 #include "host/emulator/call_ledger.h"
+#include "host/emulator/file_family.h"
 #include "host/interposer/device_hooks.h"
 
 #include <cerrno>
@@ -91,6 +92,7 @@ int DmaHeap::Allocate(dma_heap_allocation_data *arg)
             uvo_real_close(fd);
             return ENOMEM;
         }
+        DmaBufFiles().Note(buf->Device());
         bufs_[FileId(buf->Device(), buf->Inode())] = buf;
         sweep = bufs_.size() > sweepAbove_;
     }
@@ -103,7 +105,14 @@ int DmaHeap::Allocate(dma_heap_allocation_data *arg)
 std::shared_ptr<DmaBuf> DmaHeap::Find(int fd)
 {
     struct stat st;
-    if (fstat(fd, &st) != 0)
+    if (!DmaBufFiles().Seen() || fstat(fd, &st) != 0)
+        return nullptr;
+    return Find(st);
+}
+
+std::shared_ptr<DmaBuf> DmaHeap::Find(const struct stat &st)
+{
+    if (!DmaBufFiles().MayHold(st))
         return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = bufs_.find(FileId(st.st_dev, st.st_ino));
@@ -133,10 +142,9 @@ int DmaHeap::Sync(DmaBuf &buf, const dma_buf_sync *arg)
     return 0;
 }
 
-void DmaHeap::OnClose(int fd)
+void DmaHeap::OnClose(const struct stat &st)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0)
+    if (!DmaBufFiles().MayHold(st))
         return;
     bool sweep;
     {

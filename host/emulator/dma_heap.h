@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace uvo_host {
@@ -30,12 +31,15 @@ public:
 
     // DMA_HEAP_IOCTL_ALLOC. Returns 0, or the errno of the refusal.
     int Allocate(dma_heap_allocation_data *arg);
-    // The dma-buf behind fd, or null when fd is not one.
+    // The dma-buf behind fd (or the file st describes), or null when it is
+    // not one. Neither locks when the file cannot be a dma-buf.
     std::shared_ptr<DmaBuf> Find(int fd);
+    std::shared_ptr<DmaBuf> Find(const struct stat &st);
     // DMA_BUF_IOCTL_SYNC. Returns 0 or an errno.
     int Sync(DmaBuf &buf, const dma_buf_sync *arg);
-    // Called before fd is closed: its dma-buf may be unreferenced now.
-    void OnClose(int fd);
+    // Called before a descriptor of the file st describes is closed: its
+    // dma-buf may be unreferenced now.
+    void OnClose(const struct stat &st);
 
     void SetCacheModel(bool on);
     bool CacheModel();

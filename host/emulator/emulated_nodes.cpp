@@ -6,6 +6,7 @@
 #include "host/emulator/call_ledger.h"
 #include "host/emulator/core_device.h"
 #include "host/emulator/dma_heap.h"
+#include "host/emulator/file_family.h"
 #include "host/interposer/device_hooks.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -62,6 +64,28 @@ NodeTable &Nodes()
     return *table;
 }
 
+// What an interposed call's descriptor may be, found with at most one fstat and
+// without the emulator's locks or tables: a plain file (all the sanitizers'
+// symbolizer ever passes) is neither.
+struct Candidate {
+    bool node = false;
+    bool buf = false; // st then holds fd's file
+    struct stat st = {};
+};
+
+Candidate Classify(int fd)
+{
+    Candidate c;
+    if (!NodeFiles().Seen() && !DmaBufFiles().Seen())
+        return c;
+    const bool statted = fstat(fd, &c.st) == 0;
+    // A descriptor that cannot be looked at is left to the node table, as
+    // before: it may hold an entry that only it can clear.
+    c.node = !statted || NodeFiles().MayHold(c.st);
+    c.buf = statted && DmaBufFiles().MayHold(c.st);
+    return c;
+}
+
 int Answer(int err, int *result)
 {
     *result = err == 0 ? 0 : -1;
@@ -102,14 +126,25 @@ extern "C" int uvo_device_open(const char *platform_path, int flags, int *fd)
         return 1;
     }
     *fd = eventfd(0, (flags & O_CLOEXEC) != 0 ? EFD_CLOEXEC : 0);
-    if (*fd >= 0)
-        Nodes().Add(*fd, node);
+    if (*fd < 0)
+        return 1;
+    struct stat st;
+    if (fstat(*fd, &st) != 0) {
+        int err = errno;
+        uvo_real_close(*fd);
+        *fd = -1;
+        errno = err;
+        return 1;
+    }
+    NodeFiles().Note(st.st_dev);
+    Nodes().Add(*fd, node);
     return 1;
 }
 
 extern "C" int uvo_device_ioctl(int fd, unsigned long request, void *arg, int *result)
 {
-    switch (Nodes().Find(fd)) {
+    const Candidate c = Classify(fd);
+    switch (c.node ? Nodes().Find(fd) : Node::None) {
     case Node::Core:
         return Answer(CoreDevice::Get().Ioctl(fd, request, arg), result);
     case Node::Heap:
@@ -122,7 +157,7 @@ extern "C" int uvo_device_ioctl(int fd, unsigned long request, void *arg, int *r
     }
     if (request != DMA_BUF_IOCTL_SYNC)
         return 0;
-    std::shared_ptr<DmaBuf> buf = DmaHeap::Get().Find(fd);
+    std::shared_ptr<DmaBuf> buf = c.buf ? DmaHeap::Get().Find(c.st) : nullptr;
     if (!buf) // answered here as the kernel does, whatever runs the process (qemu-user knows no dma-buf
               // calls)
         return Answer(fcntl(fd, F_GETFD) < 0 ? EBADF : ENOTTY, result);
@@ -132,12 +167,13 @@ extern "C" int uvo_device_ioctl(int fd, unsigned long request, void *arg, int *r
 extern "C" int uvo_device_mmap(void *addr, size_t length, int prot, int flags, int fd, off_t offset,
                                void **result)
 {
-    if (Nodes().Find(fd) != Node::None) {
+    const Candidate c = Classify(fd);
+    if (c.node && Nodes().Find(fd) != Node::None) {
         *result = MAP_FAILED;
         errno = ENODEV;
         return 1;
     }
-    std::shared_ptr<DmaBuf> buf = DmaHeap::Get().Find(fd);
+    std::shared_ptr<DmaBuf> buf = c.buf ? DmaHeap::Get().Find(c.st) : nullptr;
     if (!buf)
         return 0;
     int err = RecordCall(UVO_EMU_BUF_MMAP);
@@ -154,15 +190,17 @@ extern "C" int uvo_device_mmap(void *addr, size_t length, int prot, int flags, i
 
 extern "C" void uvo_device_close(int fd)
 {
+    const Candidate c = Classify(fd);
     bool last = false;
-    switch (Nodes().Remove(fd, &last)) {
+    switch (c.node ? Nodes().Remove(fd, &last) : Node::None) {
     case Node::Core:
         CoreDevice::Get().Release(fd, last);
         break;
     case Node::Heap:
         break;
     case Node::None:
-        DmaHeap::Get().OnClose(fd);
+        if (c.buf)
+            DmaHeap::Get().OnClose(c.st);
         break;
     }
 }
