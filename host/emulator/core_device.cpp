@@ -46,7 +46,7 @@ int FindDmaBuf(int fd, std::shared_ptr<DmaBuf> *buf)
 }
 
 // The log entry of a command, from its record as it arrived.
-uvo_emu_command Describe(uvo_emu_call call, const void *arg)
+uvo_emu_command LogEntryOf(uvo_emu_call call, const void *arg)
 {
     uvo_emu_command entry = {};
     entry.call = call;
@@ -86,7 +86,7 @@ bool CarriesModule(uvo_emu_call call)
     return call != UVO_EMU_POWER_UP && call != UVO_EMU_POWER_DOWN;
 }
 
-void Describe(const std::shared_ptr<DmaBuf> &buf, uint32_t size, uvo_emu_mapping *out)
+void DescribeMapping(const std::shared_ptr<DmaBuf> &buf, uint32_t size, uvo_emu_mapping *out)
 {
     out->buffer_id = buf->Inode();
     out->size = size;
@@ -114,7 +114,7 @@ int CoreDevice::Ioctl(int fd, unsigned long request, void *arg)
     }
     if (kind == nullptr)
         return ENOTTY;
-    uvo_emu_command entry = Describe(kind->call, arg);
+    uvo_emu_command entry = LogEntryOf(kind->call, arg);
     int err = RecordCall(kind->call);
     if (err == 0)
         err = Command(fd, request, arg, &entry);
@@ -359,7 +359,7 @@ bool CoreDevice::ModuleMapping(unsigned module, uvo_emu_mapping *out)
     if (module >= UVO_EMU_MODULES || !moduleMap_[module].buf)
         return false;
     if (out != nullptr)
-        Describe(moduleMap_[module].buf, moduleMap_[module].size, out);
+        DescribeMapping(moduleMap_[module].buf, moduleMap_[module].size, out);
     return true;
 }
 
@@ -369,7 +369,7 @@ bool CoreDevice::AlgoMapping(unsigned module, unsigned index, uvo_emu_mapping *o
     if (module >= UVO_EMU_MODULES || index >= UVO_EMU_INSTANCES || !algoMap_[module][index].buf)
         return false;
     if (out != nullptr)
-        Describe(algoMap_[module][index].buf, algoMap_[module][index].size, out);
+        DescribeMapping(algoMap_[module][index].buf, algoMap_[module][index].size, out);
     return true;
 }
 

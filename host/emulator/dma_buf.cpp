@@ -27,7 +27,7 @@ void Unmap(uint8_t *&p, size_t size)
 
 } // namespace
 
-DmaBuf *DmaBuf::Create(int fd, size_t size)
+DmaBuf *DmaBuf::Create(int fd, size_t size, bool cacheModel)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
@@ -40,6 +40,16 @@ DmaBuf *DmaBuf::Create(int fd, size_t size)
     buf->ino_ = st.st_ino;
     buf->size_ = size;
     buf->cpu_ = static_cast<uint8_t *>(cpu);
+    if (cacheModel) {
+        // Anonymous memory is zero-filled like the file: the views agree.
+        buf->device_ = MapAnonymous(size);
+        buf->clean_ = MapAnonymous(size);
+        if (buf->device_ == nullptr || buf->clean_ == nullptr) {
+            delete buf;
+            errno = ENOMEM;
+            return nullptr;
+        }
+    }
     return buf;
 }
 

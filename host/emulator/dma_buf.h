@@ -16,9 +16,10 @@ namespace uvo_host {
 
 class DmaBuf {
 public:
-    // Maps the memory file (the emulator's own mapping; the caller keeps fd).
+    // Maps the new, zero-filled memory file (the emulator's own mapping; the
+    // caller keeps fd), with the device's own memory when cacheModel is on.
     // Returns null with errno set on failure.
-    static DmaBuf *Create(int fd, size_t size);
+    static DmaBuf *Create(int fd, size_t size, bool cacheModel);
     ~DmaBuf();
     DmaBuf(const DmaBuf &) = delete;
     DmaBuf &operator=(const DmaBuf &) = delete;
@@ -30,19 +31,21 @@ public:
     // own mappings are counted.
     const uint8_t *CpuViewBegin() const { return cpu_; }
 
-    // Held shared by readers of the device view and by invalidates, exclusive
-    // by its writers, by flushes and by switches of the cache model.
+    // Held shared by readers of the device view, exclusively by its writers,
+    // by syncs and by switches of the cache model.
     std::shared_mutex &Lock() { return lock_; }
     // The memory the device works on: the device's own memory with the cache
     // model on, else the CPU's view. Call with Lock() held.
     uint8_t *DeviceView() { return device_ != nullptr ? device_ : cpu_; }
     uint8_t *CpuView() { return cpu_; }
+    // Whether the device has memory of its own (the cache model is on).
+    bool HasDeviceMemory() const { return device_ != nullptr; }
     // Makes the device's memory and the CPU's view one (false: the device
     // works on the CPU's view). Call with Lock() held exclusively.
     bool SetCacheModel(bool on);
     // Call with Lock() held exclusively.
     void Flush();
-    // Call with Lock() held shared or exclusively.
+    // Call with Lock() held exclusively.
     void Invalidate();
     // After a coherent device access, which worked on the CPU's view: the
     // memory holds what the CPU and the device see. Call with Lock() held

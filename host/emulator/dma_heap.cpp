@@ -72,7 +72,7 @@ int DmaHeap::Allocate(dma_heap_allocation_data *arg)
         uvo_real_close(memfd);
         return err;
     }
-    std::shared_ptr<DmaBuf> buf(DmaBuf::Create(memfd, size));
+    std::shared_ptr<DmaBuf> buf(DmaBuf::Create(memfd, size, CacheModel()));
     int fd = buf ? WithAccessMode(memfd, accessMode) : -1;
     if (fd < 0) {
         int err = errno;
@@ -83,24 +83,29 @@ int DmaHeap::Allocate(dma_heap_allocation_data *arg)
     if ((arg->fd_flags & O_CLOEXEC) == 0)
         fcntl(fd, F_SETFD, 0);
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (cacheModel_ && !buf->SetCacheModel(true)) {
-        uvo_real_close(fd);
-        return ENOMEM;
+    bool sweep;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The model may have been switched since the buffer was made.
+        if (buf->HasDeviceMemory() != cacheModel_ && !buf->SetCacheModel(cacheModel_)) {
+            uvo_real_close(fd);
+            return ENOMEM;
+        }
+        bufs_[FileId(buf->Device(), buf->Inode())] = buf;
+        sweep = bufs_.size() > sweepAbove_;
     }
-    bufs_[FileId(buf->Device(), buf->Inode())] = buf;
-    if (bufs_.size() > sweepAbove_)
-        SweepLocked(-1);
+    if (sweep)
+        Sweep();
     arg->fd = static_cast<uint32_t>(fd);
     return 0;
 }
 
 std::shared_ptr<DmaBuf> DmaHeap::Find(int fd)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     struct stat st;
-    if (bufs_.empty() || fstat(fd, &st) != 0)
+    if (fstat(fd, &st) != 0)
         return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
     auto it = bufs_.find(FileId(st.st_dev, st.st_ino));
     return it == bufs_.end() ? nullptr : it->second;
 }
@@ -122,7 +127,7 @@ int DmaHeap::Sync(DmaBuf &buf, const dma_buf_sync *arg)
         }
     } else if ((flags & DMA_BUF_SYNC_READ) != 0) {
         // Start of CPU reading: the CPU sees what the device wrote.
-        std::shared_lock<std::shared_mutex> lock(buf.Lock());
+        std::unique_lock<std::shared_mutex> lock(buf.Lock());
         buf.Invalidate();
     }
     return 0;
@@ -130,27 +135,57 @@ int DmaHeap::Sync(DmaBuf &buf, const dma_buf_sync *arg)
 
 void DmaHeap::OnClose(int fd)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     struct stat st;
-    if (bufs_.empty() || fstat(fd, &st) != 0)
+    if (fstat(fd, &st) != 0)
         return;
-    auto it = bufs_.find(FileId(st.st_dev, st.st_ino));
-    if (it == bufs_.end())
-        return;
-    std::set<const void *> skips = {it->second->CpuViewBegin()};
-    if (!HeldElsewhere(it->second) && ReferencedFiles(fd, skips).count(it->first) == 0)
-        bufs_.erase(it);
+    bool sweep;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = bufs_.find(FileId(st.st_dev, st.st_ino));
+        if (it == bufs_.end())
+            return;
+        // Whether it was the last reference is found out later, for many
+        // buffers at once: reading /proc at every close would cost more
+        // than the allocation.
+        closedBytes_ += it->second->Size();
+        sweep = closedBytes_ > kSweepAfterClosedBytes;
+    }
+    if (sweep)
+        Sweep();
 }
 
-void DmaHeap::SweepLocked(int exceptFd)
+void DmaHeap::Sweep()
 {
+    std::set<FileId> candidates;
     std::set<const void *> skips;
-    for (const auto &entry : bufs_)
-        skips.insert(entry.second->CpuViewBegin());
-    const std::set<FileId> referenced = ReferencedFiles(exceptFd, skips);
-    for (auto it = bufs_.begin(); it != bufs_.end();)
-        it = HeldElsewhere(it->second) || referenced.count(it->first) != 0 ? std::next(it) : bufs_.erase(it);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto &entry : bufs_) {
+            candidates.insert(entry.first);
+            skips.insert(entry.second->CpuViewBegin());
+        }
+    }
+    // Read /proc without the lock: only buffers registered before the scan
+    // are candidates, and their descriptors and mappings are all visible to it.
+    const std::set<FileId> referenced = ReferencedFiles(-1, skips);
+    std::set<FileId> unreferenced;
+    for (const FileId &id : candidates) {
+        if (referenced.count(id) == 0)
+            unreferenced.insert(id);
+    }
+    Forget(unreferenced);
+}
+
+void DmaHeap::Forget(const std::set<FileId> &ids)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const FileId &id : ids) {
+        auto it = bufs_.find(id);
+        if (it != bufs_.end() && !HeldElsewhere(it->second))
+            bufs_.erase(it);
+    }
     sweepAbove_ = 2 * bufs_.size() + 16;
+    closedBytes_ = 0;
 }
 
 void DmaHeap::SetCacheModel(bool on)
@@ -179,8 +214,8 @@ void DmaHeap::ResetCounters()
 
 size_t DmaHeap::LiveCount()
 {
+    Sweep();
     std::lock_guard<std::mutex> lock(mutex_);
-    SweepLocked(-1);
     return bufs_.size();
 }
 

@@ -20,6 +20,9 @@ namespace uvo_host {
 
 // Largest allocation the emulated heap grants.
 constexpr uint64_t kHeapMaxBytes = 1ULL << 30;
+// Buffers whose descriptors were closed are looked at once this much of them
+// may be waiting to be forgotten (or when the registry has doubled).
+constexpr uint64_t kSweepAfterClosedBytes = 256ULL << 20;
 
 class DmaHeap {
 public:
@@ -31,7 +34,7 @@ public:
     std::shared_ptr<DmaBuf> Find(int fd);
     // DMA_BUF_IOCTL_SYNC. Returns 0 or an errno.
     int Sync(DmaBuf &buf, const dma_buf_sync *arg);
-    // Called before fd is closed: forgets its dma-buf if nothing else refers to it.
+    // Called before fd is closed: its dma-buf may be unreferenced now.
     void OnClose(int fd);
 
     void SetCacheModel(bool on);
@@ -41,11 +44,14 @@ public:
     unsigned CpuMappings(const DmaBuf &buf);
 
 private:
-    void SweepLocked(int exceptFd);
+    // Forgets the dma-bufs nothing refers to any more.
+    void Sweep();
+    void Forget(const std::set<FileId> &ids);
 
     std::mutex mutex_;
     std::map<FileId, std::shared_ptr<DmaBuf>> bufs_;
     size_t sweepAbove_ = 16;
+    uint64_t closedBytes_ = 0;
     bool cacheModel_ = true;
 };
 

@@ -123,8 +123,9 @@ extern "C" int uvo_device_ioctl(int fd, unsigned long request, void *arg, int *r
     if (request != DMA_BUF_IOCTL_SYNC)
         return 0;
     std::shared_ptr<DmaBuf> buf = DmaHeap::Get().Find(fd);
-    if (!buf)
-        return 0; // the kernel answers ENOTTY for descriptors that are not dma-bufs
+    if (!buf) // answered here as the kernel does, whatever runs the process (qemu-user knows no dma-buf
+              // calls)
+        return Answer(fcntl(fd, F_GETFD) < 0 ? EBADF : ENOTTY, result);
     return Answer(DmaHeap::Get().Sync(*buf, static_cast<const dma_buf_sync *>(arg)), result);
 }
 

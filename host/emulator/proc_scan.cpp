@@ -86,7 +86,9 @@ std::set<FileId> ReferencedFiles(int exceptFd, const std::set<const void *> &ski
                 struct stat st;
                 if (*end != '\0' || end == entry->d_name || fd == dir || fd == exceptFd)
                     continue;
-                if (fstat(static_cast<int>(fd), &st) == 0)
+                // Through the link, not the descriptor: another thread may be
+                // closing it, and that is none of the scan's business.
+                if (fstatat(dir, entry->d_name, &st, 0) == 0)
                     files.emplace(st.st_dev, st.st_ino);
             }
         }

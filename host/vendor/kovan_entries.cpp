@@ -41,7 +41,7 @@ bool CallValid(uint32_t version, const FyroAlgoParam *param)
 WorkState *StateOf(const FyroAlgoParam &param)
 {
     if (param.workEnvAddr == nullptr || param.workEnvSize < sizeof(WorkState) ||
-        param.sharedEnv.addr == nullptr || param.sharedEnv.fd < 0 ||
+        param.sharedEnv.addr == nullptr || !DescriptorOpen(param.sharedEnv.fd) ||
         param.sharedEnv.size < VORN_SHARED_ENV_SIZE)
         return nullptr;
     return static_cast<WorkState *>(param.workEnvAddr);

@@ -3,6 +3,7 @@
 #include "host/vendor/flow_table.h"
 
 #include <cstring>
+#include <fcntl.h>
 
 namespace vorn {
 namespace {
@@ -49,7 +50,7 @@ VornAlgoParams ResolveParams(const FyroAppCfg &cfg)
 bool Reference(const FyroAlgoMem &mem, uint32_t width, uint32_t height, uint32_t stride, VornBufferRef *ref)
 {
     *ref = VornBufferRef{mem.fd, mem.size, width, height, stride, 0};
-    if (mem.fd < 0 || mem.size == 0)
+    if (!DescriptorOpen(mem.fd) || mem.size == 0)
         return false;
     if (width == 0)
         return true;
@@ -57,6 +58,11 @@ bool Reference(const FyroAlgoMem &mem, uint32_t width, uint32_t height, uint32_t
 }
 
 } // namespace
+
+bool DescriptorOpen(int fd)
+{
+    return fd >= 0 && fcntl(fd, F_GETFD) >= 0;
+}
 
 bool DescribeRequest(int module, const FyroAlgoParam &param, VornRequestBody *body)
 {

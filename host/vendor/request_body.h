@@ -13,9 +13,12 @@ namespace vorn {
 // Largest plane side the library accepts.
 constexpr uint32_t kMaxSide = 8192;
 
+// Whether fd is an open descriptor of this process.
+bool DescriptorOpen(int fd);
+
 // Fills body (all but the sequence) for module from param. Returns false when
-// the request does not fit the module: wrong counts, a negative descriptor, a
-// buffer too small for its geometry, or unusable parameters.
+// the request does not fit the module: wrong counts, a descriptor that is not
+// open, a buffer too small for its geometry, or unusable parameters.
 bool DescribeRequest(int module, const FyroAlgoParam &param, VornRequestBody *body);
 
 } // namespace vorn

@@ -19,6 +19,9 @@ TEST_F(KindIdleTimeoutTest, EveryKindTimesOutWithItsOwnMessage)
         int slowResult = -1;
         int waitingResult = 0;
         bool waitedForSlow = false;
+        // Made before the threads start: the threads only run them.
+        std::unique_ptr<TestRequest> slowReq;
+        std::unique_ptr<TestRequest> waitingReq;
     };
     const auto &kinds = KindCases();
     std::vector<Run> runs(kinds.size());
@@ -26,6 +29,10 @@ TEST_F(KindIdleTimeoutTest, EveryKindTimesOutWithItsOwnMessage)
         const FyroAppCfg cfg = MakeAppCfg(kinds[k].flowType, kinds[k].appType);
         runs[k].slow = kinds[k].make(CoreFd(), 1, cfg);
         runs[k].waiting = kinds[k].make(CoreFd(), 2, cfg);
+        runs[k].slowReq = std::make_unique<TestRequest>(cfg);
+        runs[k].waitingReq = std::make_unique<TestRequest>(cfg);
+        AddKindBuffers(kinds[k], *runs[k].slowReq);
+        AddKindBuffers(kinds[k], *runs[k].waitingReq);
         for (auto *p : {runs[k].slow.get(), runs[k].waiting.get()}) {
             ASSERT_EQ(p->BufferInit(), 0);
             p->SetAlgoFuncs(KovanProcessAlgoCall, KovanProcessAlgoPackage);
@@ -35,18 +42,12 @@ TEST_F(KindIdleTimeoutTest, EveryKindTimesOutWithItsOwnMessage)
     for (size_t k = 0; k < kinds.size(); ++k) {
         threads.emplace_back([&, k] {
             Run &run = runs[k];
-            const KindCase &kind = kinds[k];
-            const FyroAppCfg cfg = MakeAppCfg(kind.flowType, kind.appType);
             std::thread slow([&] {
-                TestRequest req(cfg);
-                AddKindBuffers(kind, req);
-                run.slowResult = run.slow->ProcessRequest(req.Get());
+                run.slowResult = run.slow->ProcessRequest(run.slowReq->Get());
                 run.slowDone.store(true);
             });
-            EXPECT_TRUE(WaitUntilInDriver(kind.module));
-            TestRequest req(cfg);
-            AddKindBuffers(kind, req);
-            run.waitingResult = run.waiting->ProcessRequest(req.Get());
+            EXPECT_TRUE(WaitUntilInDriver(kinds[k].module));
+            run.waitingResult = run.waiting->ProcessRequest(run.waitingReq->Get());
             run.waitedForSlow = !run.slowDone.load();
             slow.join();
         });

@@ -244,10 +244,9 @@ TEST_F(BufferSetupTest, WindDownDuringARequestDefersTheUnmap)
         auto fe = Start<FeProcessor>(MakeAppCfg(4, 0), 1);
         uvo_emu_set_send_delay_us(FE_MODULE, 300 * 1000);
         int result = -1;
-        std::thread request([&] {
-            TestRequest req(MakeAppCfg(4, 0));
-            result = fe->ProcessRequest(FeRequest(req));
-        });
+        TestRequest req(MakeAppCfg(4, 0));
+        FyroRequest *inFlight = FeRequest(req);
+        std::thread request([&] { result = fe->ProcessRequest(inFlight); });
         EXPECT_TRUE(WaitUntilInDriver(FE_MODULE));
         EXPECT_EQ(fe->BufferDeinit(), 0);
         EXPECT_TRUE(ModuleMapped(FE_MODULE)) << "unmapped under a request in the driver";
@@ -261,8 +260,8 @@ TEST_F(BufferSetupTest, WindDownDuringARequestDefersTheUnmap)
         EXPECT_EQ(ModuleMapped(FE_MODULE), restart);
         if (restart) {
             uvo_emu_set_send_delay_us(FE_MODULE, 0);
-            TestRequest req(MakeAppCfg(4, 5));
-            EXPECT_EQ(next->ProcessRequest(FeRequest(req)), 0);
+            TestRequest later(MakeAppCfg(4, 5));
+            EXPECT_EQ(next->ProcessRequest(FeRequest(later)), 0);
             EXPECT_EQ(next->BufferDeinit(), 0);
             EXPECT_FALSE(ModuleMapped(FE_MODULE));
         }

@@ -9,40 +9,45 @@ namespace {
 
 constexpr uint32_t PLANE = 64 * 64;
 
-class IdleWaitTest : public ProcessorTest {
-protected:
-    // Runs count requests of (flowType, appType) on p; returns the failures.
-    static int RunRequests(FyroProcessor &p, int32_t flowType, int32_t appType, int count)
-    {
-        int failures = 0;
-        for (int i = 0; i < count; ++i) {
-            TestRequest req(MakeAppCfg(flowType, appType));
-            req.AddInput(PLANE, static_cast<uint8_t>(i));
-            req.AddOutput(PLANE);
-            failures += p.ProcessRequest(req.Get()) == 0 ? 0 : 1;
+// Requests are made before the threads start: the threads only run them.
+std::vector<std::unique_ptr<TestRequest>> MakeRequests(const FyroAppCfg &cfg, uint32_t inputs, int count)
+{
+    std::vector<std::unique_ptr<TestRequest>> requests;
+    for (int i = 0; i < count; ++i) {
+        requests.push_back(std::make_unique<TestRequest>(cfg));
+        for (uint32_t j = 0; j < inputs; ++j) {
+            requests.back()->AddInput(PLANE, static_cast<uint8_t>(i + j));
         }
-        return failures;
+        requests.back()->AddOutput(PLANE);
     }
-};
+    return requests;
+}
+
+// Runs the requests on p; returns the failures.
+int RunRequests(FyroProcessor &p, const std::vector<std::unique_ptr<TestRequest>> &requests)
+{
+    int failures = 0;
+    for (const auto &req : requests) {
+        failures += p.ProcessRequest(req->Get()) == 0 ? 0 : 1;
+    }
+    return failures;
+}
+
+class IdleWaitTest : public ProcessorTest {};
 
 TEST_F(IdleWaitTest, OneKindsRequestsNeverOverlapInTheDriver)
 {
-    auto first = Start<FeProcessor>(MakeAppCfg(4, 0), 1);
-    auto second = Start<FeProcessor>(MakeAppCfg(3, 9), 2);
-    auto other = Start<MtProcessor>(MakeAppCfg(4, 1), 3);
+    auto first = Start<FeProcessor>(MakeAppCfg(4, 0), 1, false);
+    auto second = Start<FeProcessor>(MakeAppCfg(3, 9), 2, false);
+    auto other = Start<MtProcessor>(MakeAppCfg(4, 1), 3, false);
+    const auto firstRequests = MakeRequests(MakeAppCfg(4, 0), 1, 6);
+    const auto secondRequests = MakeRequests(MakeAppCfg(3, 9), 1, 6);
+    const auto otherRequests = MakeRequests(MakeAppCfg(4, 1), 2, 6);
     uvo_emu_set_send_delay_us(-1, 20000);
     std::atomic<int> failures{0};
-    std::thread a([&] { failures += RunRequests(*first, 4, 0, 6); });
-    std::thread b([&] { failures += RunRequests(*second, 3, 9, 6); });
-    std::thread c([&] {
-        for (int i = 0; i < 6; ++i) {
-            TestRequest req(MakeAppCfg(4, 1));
-            req.AddInput(PLANE, 1);
-            req.AddInput(PLANE, 2);
-            req.AddOutput(PLANE);
-            failures += other->ProcessRequest(req.Get()) == 0 ? 0 : 1;
-        }
-    });
+    std::thread a([&] { failures += RunRequests(*first, firstRequests); });
+    std::thread b([&] { failures += RunRequests(*second, secondRequests); });
+    std::thread c([&] { failures += RunRequests(*other, otherRequests); });
     a.join();
     b.join();
     c.join();
@@ -60,16 +65,16 @@ TEST_F(IdleWaitTest, OneKindsRequestsNeverOverlapInTheDriver)
 // other's wait ends in the timeout; the kind is usable again afterwards.
 TEST_F(IdleWaitTest, WaitGivesUpAfterTheLimit)
 {
-    auto first = Start<GrProcessor>(MakeAppCfg(2, 8), 1);
-    auto second = Start<GrProcessor>(MakeAppCfg(3, 6), 2);
+    auto first = Start<GrProcessor>(MakeAppCfg(2, 8), 1, false);
+    auto second = Start<GrProcessor>(MakeAppCfg(3, 6), 2, false);
     uvo_emu_set_send_delay_us(4, 4500 * 1000);
     std::atomic<bool> firstDone{false};
     int firstResult = -1;
+    TestRequest slowReq(MakeAppCfg(2, 8));
+    slowReq.AddInput(PLANE, 1);
+    slowReq.AddOutput(32 * 32);
     std::thread slow([&] {
-        TestRequest req(MakeAppCfg(2, 8));
-        req.AddInput(PLANE, 1);
-        req.AddOutput(32 * 32);
-        firstResult = first->ProcessRequest(req.Get());
+        firstResult = first->ProcessRequest(slowReq.Get());
         firstDone.store(true);
     });
     EXPECT_TRUE(WaitUntilInDriver(4));

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace uvo_host {
@@ -18,26 +20,33 @@ namespace {
 constexpr uint32_t kW = 41, kH = 40, kStride = 48;
 constexpr uint32_t kPlane = kH * kStride;
 
-// A request's records with memory behind every address (no device: the
-// descriptors are plain numbers here).
+// A request's records with memory behind every address and open
+// descriptors (plain memory files: there is no device here).
 struct Call {
     explicit Call(uint32_t module)
         : cfg(ConfigFor(module, kW, kH, kStride)), work(VORN_WORK_ENV_SIZE), shared(VORN_SHARED_ENV_SIZE),
           req(new FyroDrvReq())
     {
+        for (int &fd : fds)
+            fd = memfd_create("vendor-test", MFD_CLOEXEC);
         param.appCfg = &cfg;
         param.appCfgSize = sizeof(FyroAppCfg);
         param.workEnvAddr = work.data();
         param.workEnvSize = VORN_WORK_ENV_SIZE;
-        param.sharedEnv = FyroAlgoMem{30, 3, VORN_SHARED_ENV_SIZE, 0, shared.data()};
+        param.sharedEnv = FyroAlgoMem{fds[0], 3, VORN_SHARED_ENV_SIZE, 0, shared.data()};
         const uint32_t inputs = module == VORN_MODULE_MT || module == VORN_MODULE_FM ? 2 : 1;
         const bool lists = module == VORN_MODULE_FET || module == VORN_MODULE_FM;
         param.inputCnt = inputs;
         param.outputCnt = 1;
         for (uint32_t i = 0; i < inputs; ++i)
             param.inputs[i] =
-                FyroAlgoMem{int32_t(40 + i), 0, module == VORN_MODULE_FM ? 4096u : kPlane, 0, nullptr};
-        param.outputs[0] = FyroAlgoMem{50, 0, lists ? 4096u : kPlane, 0, nullptr};
+                FyroAlgoMem{fds[1 + i], 0, module == VORN_MODULE_FM ? 4096u : kPlane, 0, nullptr};
+        param.outputs[0] = FyroAlgoMem{fds[3], 0, lists ? 4096u : kPlane, 0, nullptr};
+    }
+    ~Call()
+    {
+        for (int fd : fds)
+            close(fd);
     }
     int Pre() { return KovanProcessAlgoCall(FYRO_VERSION, &param, req.get()); }
     int Post() { return KovanProcessAlgoPackage(FYRO_VERSION, &param, req.get()); }
@@ -55,6 +64,7 @@ struct Call {
         memcpy(shared.data() + VORN_RESULT_OFFSET, &result, sizeof result);
     }
 
+    int fds[4];
     FyroAppCfg cfg;
     std::vector<uint8_t> work, shared;
     FyroAlgoParam param = {};
@@ -93,12 +103,12 @@ TEST(KovanEntries, PreProcessingDescribesTheRequest)
     EXPECT_EQ(body.flags, 0u);
     EXPECT_EQ(body.inputCount, 1u);
     EXPECT_EQ(body.outputCount, 1u);
-    EXPECT_EQ(body.inputs[0].fd, 40);
+    EXPECT_EQ(body.inputs[0].fd, c.fds[1]);
     EXPECT_EQ(body.inputs[0].size, kPlane);
     EXPECT_EQ(body.inputs[0].width, kW);
     EXPECT_EQ(body.inputs[0].height, kH);
     EXPECT_EQ(body.inputs[0].stride, kStride);
-    EXPECT_EQ(body.outputs[0].fd, 50);
+    EXPECT_EQ(body.outputs[0].fd, c.fds[3]);
     EXPECT_EQ(body.params.magic, VORN_PARAMS_MAGIC);
     EXPECT_EQ(body.params.motionThreshold, VORN_DEFAULT_MOTION_THRESHOLD);
     EXPECT_EQ(c.req->work_module, int32_t(VORN_MODULE_FE));
@@ -127,6 +137,8 @@ TEST(KovanEntries, PreProcessingRefusesWhatDoesNotFit)
         {"no output", VORN_MODULE_GR, [](Call &c) { c.param.outputCnt = 0; }},
         {"negative input descriptor", VORN_MODULE_FE, [](Call &c) { c.param.inputs[0].fd = -1; }},
         {"negative output descriptor", VORN_MODULE_MT, [](Call &c) { c.param.outputs[0].fd = -3; }},
+        {"closed input descriptor", VORN_MODULE_GR, [](Call &c) { c.param.inputs[0].fd = 1 << 20; }},
+        {"closed shared memory descriptor", VORN_MODULE_GR, [](Call &c) { c.param.sharedEnv.fd = 1 << 20; }},
         {"input one byte short", VORN_MODULE_FE,
          [](Call &c) { c.param.inputs[0].size = (kH - 1) * kStride + kW - 1; }},
         {"output too small", VORN_MODULE_MT, [](Call &c) { c.param.outputs[0].size = 100; }},

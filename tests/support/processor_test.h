@@ -56,12 +56,17 @@ protected:
     void TearDown() override;
 
     // A processor of kind K for instance id, with its buffers set up and the
-    // observing entries bound.
-    template <typename K> std::shared_ptr<K> Start(const FyroAppCfg &cfg, int id = 1)
+    // observing entries bound (or, for requests on several threads at once,
+    // the library's own).
+    template <typename K> std::shared_ptr<K> Start(const FyroAppCfg &cfg, int id = 1, bool observed = true)
     {
         auto p = std::make_shared<K>(core_->Fd(), id, cfg);
         EXPECT_EQ(p->BufferInit(), 0);
-        p->SetAlgoFuncs(ObservedPreProcess, ObservedPostProcess);
+        if (observed) {
+            p->SetAlgoFuncs(ObservedPreProcess, ObservedPostProcess);
+        } else {
+            p->SetAlgoFuncs(KovanProcessAlgoCall, KovanProcessAlgoPackage);
+        }
         return p;
     }
     int CoreFd() const { return core_->Fd(); }

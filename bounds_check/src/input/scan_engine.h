@@ -20,6 +20,10 @@
 #include "bounds_check/src/input/scan_spec.h"
 #include "bounds_check/src/input/scan_traits.h"
 
+// Conversions are inlined into the format loop: outlined, they would take
+// the engine's address and keep its state in memory.
+#define UVO_SCAN_INLINE __attribute__((always_inline)) inline
+
 namespace uvo_input {
 
 // Element counts accepted for c, s and [ destinations.
@@ -30,17 +34,21 @@ constexpr unsigned kMaxWideElements = (1u << 29) - 1;
 // many further bytes.
 constexpr int kMaxMultibyteTail = 5;
 
+// The engine's own state lives in its members; the argument list and the
+// scan set, whose addresses must be taken, live with the caller, so that the
+// engine's members, the input position among them, can stay in registers.
 template <typename CharT, typename Input> class ScanEngine {
     using Traits = ScanTraits<CharT>;
 
 public:
-    ScanEngine(SecFileStream &stream, const CharT *format, va_list args) : input_(stream), format_(format)
+    using Set = ScanSet<ScanTraits<CharT>::kScanSetChars>;
+
+    ScanEngine(SecFileStream &stream, const CharT *format, va_list &args, Set &scanSet)
+        : input_(stream), format_(format), args_(args), scanSet_(scanSet)
     {
-        va_copy(args_, args);
     }
     ScanEngine(const ScanEngine &) = delete;
     ScanEngine &operator=(const ScanEngine &) = delete;
-    ~ScanEngine() { va_end(args_); }
 
     // The number of fields assigned; -1 when input ended before anything was
     // converted; -2 after an invalid specification, a null destination or a
@@ -102,7 +110,7 @@ private:
         return false;
     }
 
-    bool Convert()
+    UVO_SCAN_INLINE bool Convert()
     {
         ScanSpec spec;
         // The parsers advance a local copy: taking the member's address would
@@ -167,7 +175,7 @@ private:
         return spec.widthSet ? spec.width : unset;
     }
 
-    bool StoreCount(const ScanSpec &spec)
+    UVO_SCAN_INLINE bool StoreCount(const ScanSpec &spec)
     {
         if (!spec.suppress) {
             void *dest = NextDestination();
@@ -196,7 +204,7 @@ private:
     }
 
     // Reads the sign, prefix and digits of an integer field from ch on.
-    static void ReadInteger(Input &in, const ScanSpec &spec, long ch, IntegerValue &value)
+    UVO_SCAN_INLINE static void ReadInteger(Input &in, const ScanSpec &spec, long ch, IntegerValue &value)
     {
         unsigned base = spec.lower == 'o' ? 8 : (spec.lower == 'x' || spec.lower == 'p') ? 16 : 10;
         unsigned long width = FieldWidth(spec, ULONG_MAX);
@@ -225,7 +233,7 @@ private:
         }
     }
 
-    bool ConvertInteger(const ScanSpec &spec, long ch)
+    UVO_SCAN_INLINE bool ConvertInteger(const ScanSpec &spec, long ch)
     {
         IntegerValue value;
         ReadInteger(input_, spec, ch, value);
@@ -312,7 +320,7 @@ private:
         return true;
     }
 
-    bool ConvertString(const ScanSpec &spec, long ch)
+    UVO_SCAN_INLINE bool ConvertString(const ScanSpec &spec, long ch)
     {
         ScanField field;
         if (!spec.suppress) {
@@ -431,11 +439,11 @@ private:
 
     Input input_;
     const CharT *format_;
-    va_list args_;
+    va_list &args_;
     bool failed_ = false;
     int assigned_ = 0;
     int completed_ = 0; // conversions done, suppressed ones and %n included
-    ScanSet<Traits::kScanSetChars> scanSet_;
+    Set &scanSet_;
 };
 
 } // namespace uvo_input

@@ -40,8 +40,10 @@ inline bool IsDecimalDigit(long ch)
 }
 
 // Parses the specification that starts at fmt (just after '%') and leaves
-// fmt after its conversion character.
-template <typename CharT> SpecResult ParseScanSpec(const CharT *&fmt, ScanSpec &spec)
+// fmt after its conversion character. Inlined, the specification's fields
+// stay in registers for the conversion that follows.
+template <typename CharT>
+__attribute__((always_inline)) inline SpecResult ParseScanSpec(const CharT *&fmt, ScanSpec &spec)
 {
     spec = ScanSpec{};
     // The usual order puts '*' ahead of the width; it is taken there too.

@@ -7,10 +7,14 @@ namespace {
 template <typename CharT> int Scan(SecFileStream &stream, const CharT *format, va_list args)
 {
     using namespace uvo_input;
-    if ((stream.flag & kStringStream) != 0) {
-        return ScanEngine<CharT, StringInput<CharT>>(stream, format, args).Run();
-    }
-    return ScanEngine<CharT, StreamInput<CharT>>(stream, format, args).Run();
+    va_list list;
+    va_copy(list, args);
+    ScanSet<ScanTraits<CharT>::kScanSetChars> scanSet;
+    const int result = (stream.flag & kStringStream) != 0
+                           ? ScanEngine<CharT, StringInput<CharT>>(stream, format, list, scanSet).Run()
+                           : ScanEngine<CharT, StreamInput<CharT>>(stream, format, list, scanSet).Run();
+    va_end(list);
+    return result;
 }
 
 } // namespace

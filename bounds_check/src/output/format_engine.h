@@ -273,7 +273,10 @@ private:
         return EngineStatus::Ok;
     }
 
-    EngineStatus Convert(CharT type, const CharT *convStart, const CharT *convEnd)
+    // Convert, IntegerField and Field are forced inline into the
+    // conversion loop: as separate calls, their frames and saved registers
+    // cost about a fifth of a short conversion's time.
+    [[gnu::always_inline]] EngineStatus Convert(CharT type, const CharT *convStart, const CharT *convEnd)
     {
         switch (type) {
         case 'd':
@@ -396,8 +399,9 @@ private:
 
     // precision < 0: at least one digit. A given precision drops zero padding
     // (except for pointers), is capped at 512 and sets the least digit count.
-    EngineStatus IntegerField(std::uint64_t value, unsigned base, const char *digits, const char *prefix,
-                              int prefixLength, std::int64_t precision, bool isPointer)
+    [[gnu::always_inline]] EngineStatus IntegerField(std::uint64_t value, unsigned base, const char *digits,
+                                                     const char *prefix, int prefixLength,
+                                                     std::int64_t precision, bool isPointer)
     {
         char buffer[kDigitBufferSize];
         char *const end = buffer + sizeof buffer;
@@ -543,7 +547,7 @@ private:
     }
 
     // Padding spaces, prefix, padding zeros, text, trailing spaces.
-    EngineStatus Field(const char *prefix, int prefixLength, const ConvertedText &text)
+    [[gnu::always_inline]] EngineStatus Field(const char *prefix, int prefixLength, const ConvertedText &text)
     {
         const std::int64_t used = static_cast<std::int64_t>(text.length) + prefixLength;
         if (conv_.width <= used && prefixLength == 0) {
