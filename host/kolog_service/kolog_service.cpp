@@ -3,7 +3,10 @@
 // privacy masking) and sends it, with the label's type, domain and tag, as
 // one log record to the log daemon's socket, where kolog shows it beside the
 // library's own records. Without a listening daemon the record is dropped
-// silently. Calls share no state, so any number of threads may log at once.
+// silently; a reader whose queue is full (the kernel queues only a few
+// datagrams per socket) is waited for up to kFullQueueWaitMs, so that a test
+// or a demo sees every message of a burst. Calls share no state, so any
+// number of threads may log at once.
 //
 // Levels of the three entry points: Debug 3, Info 4, Error 6.
 #pragma GCC visibility push(default)
@@ -27,6 +30,7 @@ namespace {
 enum : uint32_t { kDebug = 3, kInfo = 4, kError = 6 };
 
 const sockaddr_un kDaemonAddress = {AF_UNIX, "/dev/unix/socket/kologInput"};
+constexpr int kFullQueueWaitMs = 200;
 
 int Send(uint32_t level, const KologLabel &label, const char *fmt, va_list ap)
 {
@@ -35,7 +39,8 @@ int Send(uint32_t level, const KologLabel &label, const char *fmt, va_list ap)
         vsnprintf(message, sizeof message, fmt, ap);
     return uvo::log::SendRecord(kDaemonAddress, static_cast<uint32_t>(label.type), level, label.domain,
                                 label.tag != nullptr ? label.tag : "", message,
-                                strnlen(message, KOLOG_RECORD_MESSAGE_MAX), uvo::log::FailureReport::Silent);
+                                strnlen(message, KOLOG_RECORD_MESSAGE_MAX), uvo::log::FailureReport::Silent,
+                                kFullQueueWaitMs);
 }
 
 } // namespace

@@ -19,6 +19,10 @@ const sockaddr_un SOCKET_ADDR = {AF_UNIX, "/dev/unix/socket/kologInput"};
 
 namespace {
 
+// A daemon that cannot keep up loses records: the client never blocks its
+// caller.
+constexpr int kDropWhenFull = 0;
+
 bool LevelInRange(int level)
 {
     return level >= 1 && level <= 7;
@@ -37,7 +41,7 @@ extern "C" int KologBasePrintArgs(KologBaseType type, KologBaseLevel level, unsi
     (void)KologBaseFormat(message, sizeof message, KOLOG_RECORD_MESSAGE_MAX, 1, fmt, ap);
     return uvo::log::SendRecord(SOCKET_ADDR, static_cast<uint32_t>(type), static_cast<uint32_t>(level),
                                 domain, tag, message, strnlen(message, KOLOG_RECORD_MESSAGE_MAX),
-                                uvo::log::FailureReport::ToStderr);
+                                uvo::log::FailureReport::ToStderr, kDropWhenFull);
 }
 
 extern "C" int KologBasePrint(KologBaseType type, KologBaseLevel level, unsigned int domain, const char *tag,

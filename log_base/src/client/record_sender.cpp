@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -43,10 +44,37 @@ int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report)
     return fd;
 }
 
+int64_t MonotonicMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// One gathered write; while the daemon's queue is full, waits for room until
+// waitMs have passed (a connected datagram socket polls writable when the
+// peer's queue has room).
+ssize_t WriteRecord(int fd, const iovec *pieces, int waitMs)
+{
+    const int64_t deadline = MonotonicMs() + waitMs;
+    for (;;) {
+        ssize_t sent;
+        do {
+            sent = writev(fd, pieces, 3);
+        } while (sent < 0 && errno == EINTR);
+        if (sent >= 0 || errno != EAGAIN)
+            return sent;
+        const int64_t left = deadline - MonotonicMs();
+        pollfd room = {fd, POLLOUT, 0};
+        if (left <= 0 || poll(&room, 1, static_cast<int>(left)) <= 0)
+            return -1;
+    }
+}
+
 } // namespace
 
 int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_t domain, const char *tag,
-               const char *message, size_t messageLength, FailureReport report)
+               const char *message, size_t messageLength, FailureReport report, int fullQueueWaitMs)
 {
     // The tag is copied so that its field always ends in a zero byte.
     char tagField[KOLOG_RECORD_TAG_FIELD_MAX];
@@ -78,10 +106,7 @@ int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_
         {tagField, tagLength + 1},
         {const_cast<char *>(message), messageLength + 1},
     };
-    ssize_t sent;
-    do {
-        sent = writev(fd, pieces, 3);
-    } while (sent < 0 && errno == EINTR);
+    ssize_t sent = WriteRecord(fd, pieces, fullQueueWaitMs);
     close(fd);
     return sent < 0 ? -1 : static_cast<int>(sent);
 }

@@ -19,10 +19,12 @@ enum class FailureReport {
 
 // Sends tag (cut to 31 characters) and message, a zero-terminated string of
 // messageLength (at most 4095) characters, to the socket at daemon. Keeps
-// the low 4 bits of type, 3 of level and 24 of domain. Returns the bytes
-// sent, or -1.
+// the low 4 bits of type, 3 of level and 24 of domain. A daemon whose queue
+// is full drops the record at once when fullQueueWaitMs is 0; otherwise the
+// send waits up to that many milliseconds for room. Returns the bytes sent,
+// or -1.
 int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_t domain, const char *tag,
-               const char *message, size_t messageLength, FailureReport report);
+               const char *message, size_t messageLength, FailureReport report, int fullQueueWaitMs);
 
 } // namespace log
 } // namespace uvo
