@@ -1,4 +1,4 @@
-// The format loop: whitespace and literals, the specification parser, %n,
+// The format loop: whitespace and literals, the conversion-specification parser, %n,
 // floating-point fields, the result rules and the entry checks.
 #include <uvofyrofw/bounded_scan.h>
 
