@@ -5,12 +5,12 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <uvofyrofw/bounded_format.h>
 
+#include "bench/support/timed_console_reporter.h"
 #include "log_base/src/format/kolog_format.h"
 
 namespace {
@@ -121,20 +121,10 @@ BENCHMARK(BM_glibc_snprintf)->DenseRange(0, kCaseCount - 1);
 BENCHMARK(BM_KologBaseFormat)->DenseRange(0, kCaseCount - 1);
 BENCHMARK(BM_glibc_vsnprintf)->DenseRange(0, kCaseCount - 1);
 
-// Console output as usual, plus the CPU time of every benchmark by name: the
-// median of its repetitions when it was repeated.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The console report, then a table of CPU times and ratios, one row a format.
+class RatioReporter : public uvo_bench::TimedConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || run.repetitions <= 1) {
-                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
+    RatioReporter() : TimedConsoleReporter(uvo_bench::Clock::Cpu) {}
 
     // One row a format: CPU time in ns of ours and of glibc, and the ratio,
     // for snprintf_s / snprintf and for KologBaseFormat / vsnprintf.
@@ -157,11 +147,7 @@ public:
     }
 
 private:
-    double Time(const std::string &name) const
-    {
-        const auto found = times_.find(name);
-        return found == times_.end() ? 0.0 : found->second;
-    }
+    double Time(const std::string &name) const { return Nanoseconds(name).value_or(0.0); }
 
     void PrintPair(const std::string &ours, const std::string &theirs) const
     {
@@ -169,8 +155,6 @@ private:
         const double b = Time(theirs);
         std::printf(" %10.1f %8.1f %6.2f |", a, b, b == 0 ? 0.0 : a / b);
     }
-
-    std::map<std::string, double> times_;
 };
 
 } // namespace

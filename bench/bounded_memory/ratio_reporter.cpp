@@ -2,27 +2,17 @@
 
 #include <cstdio>
 
-void RatioReporter::ReportRuns(const std::vector<Run> &runs)
-{
-    for (const Run &run : runs) {
-        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-            medianNs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-    }
-    ConsoleReporter::ReportRuns(runs);
-}
-
 void RatioReporter::PrintRatios(const std::vector<BenchPair> &pairs) const
 {
     std::printf("\n%-28s %-24s %10s %10s %7s  %s\n", "ours", "baseline", "ours ns", "base ns", "ratio",
                 "target");
     for (const BenchPair &pair : pairs) {
-        const auto ours = medianNs_.find(pair.ours);
-        const auto baseline = medianNs_.find(pair.baseline);
-        if (ours == medianNs_.end() || baseline == medianNs_.end()) {
+        const auto ours = Nanoseconds(pair.ours);
+        const auto baseline = Nanoseconds(pair.baseline);
+        if (!ours || !baseline) {
             continue; // filtered out of this run
         }
-        const double ratio = ours->second / baseline->second;
+        const double ratio = *ours / *baseline;
         std::string verdict = "-";
         if (pair.target > 0) {
             const bool met = ratio <= pair.target;
@@ -30,7 +20,7 @@ void RatioReporter::PrintRatios(const std::vector<BenchPair> &pairs) const
             std::snprintf(text, sizeof text, "<= %.2f %s", pair.target, met ? "met" : "MISSED");
             verdict = text;
         }
-        std::printf("%-28s %-24s %10.2f %10.2f %7.3f  %s\n", pair.ours.c_str(), pair.baseline.c_str(),
-                    ours->second, baseline->second, ratio, verdict.c_str());
+        std::printf("%-28s %-24s %10.2f %10.2f %7.3f  %s\n", pair.ours.c_str(), pair.baseline.c_str(), *ours,
+                    *baseline, ratio, verdict.c_str());
     }
 }

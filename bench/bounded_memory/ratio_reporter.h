@@ -1,10 +1,8 @@
-// A console reporter that also keeps the median time of every benchmark, so
-// that pairs of ours and baseline can be compared after the run.
+// Pairs of ours and baseline, compared by their median times after the run.
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "bench/support/timed_console_reporter.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -14,13 +12,10 @@ struct BenchPair {
     double target; // largest acceptable ratio ours / baseline; 0: no target
 };
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public uvo_bench::TimedConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override;
+    RatioReporter() : TimedConsoleReporter(uvo_bench::Clock::Cpu) {}
 
     // Prints ours / baseline for each pair and whether it meets its target.
     void PrintRatios(const std::vector<BenchPair> &pairs) const;
-
-private:
-    std::map<std::string, double> medianNs_;
 };

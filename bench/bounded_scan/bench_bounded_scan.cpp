@@ -2,10 +2,11 @@
 // same inputs, in one run; prints the time ratio of each pair at the end.
 #include <uvofyrofw/bounded_scan.h>
 
+#include "bench/support/timed_console_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -107,34 +108,22 @@ const Pair kPairs[] = {
     {"fscanf 100000 integers", ScanFile},
 };
 
-// Prints the console report and keeps each run's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The console report, then the time ratio of each pair.
+class RatioReporter : public uvo_bench::TimedConsoleReporter {
 public:
-    // With repetitions, the median stands for the case; otherwise its one run.
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || run.run_type == Run::RT_Iteration) {
-                times_[run.run_name.str()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-            }
-        }
-    }
+    RatioReporter() : TimedConsoleReporter(uvo_bench::Clock::Real) {}
 
     void PrintRatios() const
     {
         printf("\n%-28s %14s %14s %8s\n", "case", "bounded ns", "libc ns", "ratio");
         printf("(time per call; for the file case, per pass over the file)\n");
         for (const Pair &pair : kPairs) {
-            const auto ours = times_.find(Name(pair, true));
-            const auto theirs = times_.find(Name(pair, false));
-            if (ours == times_.end() || theirs == times_.end()) {
+            const auto ours = Nanoseconds(Name(pair, true));
+            const auto theirs = Nanoseconds(Name(pair, false));
+            if (!ours || !theirs) {
                 continue;
             }
-            printf("%-28s %14.1f %14.1f %8.2f\n", pair.name, ours->second, theirs->second,
-                   ours->second / theirs->second);
+            printf("%-28s %14.1f %14.1f %8.2f\n", pair.name, *ours, *theirs, *ours / *theirs);
         }
     }
 
@@ -142,9 +131,6 @@ public:
     {
         return std::string(pair.name) + (bounded ? " [bounded]" : " [libc]");
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 } // namespace

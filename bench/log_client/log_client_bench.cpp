@@ -5,6 +5,8 @@
 #include <uvofyrofw/kolog_base.h>
 #include <uvofyrofw/kolog_record.h>
 
+#include "bench/support/timed_console_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,7 +17,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -218,25 +219,18 @@ BENCHMARK(BM_LoadEightThreadsToKolog)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration, to print the ratio after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The console report, then the ratio of the record to its baseline.
+class RatioReporter : public uvo_bench::TimedConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            nsPerIteration_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
+    RatioReporter() : TimedConsoleReporter(uvo_bench::Clock::Real) {}
+
     void PrintRatio() const
     {
-        auto ours = nsPerIteration_.find("BM_KologBasePrint");
-        auto base = nsPerIteration_.find("BM_ConnectedSocketBaseline");
-        if (ours != nsPerIteration_.end() && base != nsPerIteration_.end() && base->second > 0)
-            printf("ratio KologBasePrint / connected-socket baseline: %.2f\n", ours->second / base->second);
+        const auto ours = Nanoseconds("BM_KologBasePrint");
+        const auto base = Nanoseconds("BM_ConnectedSocketBaseline");
+        if (ours && base && *base > 0)
+            printf("ratio KologBasePrint / connected-socket baseline: %.2f\n", *ours / *base);
     }
-
-private:
-    std::map<std::string, double> nsPerIteration_;
 };
 
 } // namespace

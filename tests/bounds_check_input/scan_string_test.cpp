@@ -12,7 +12,7 @@
 #include <cwchar>
 #include <string>
 
-#include "tests/support/guarded_buffer.h"
+#include "tests/support/guarded_array.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // every count around their inline sizes, and against guard pages.
 #include <uvofyrofw/bounded_memory.h>
 
-#include "tests/support/guarded_buffer.h"
+#include "tests/support/guarded_array.h"
 
 #include <gtest/gtest.h>
 

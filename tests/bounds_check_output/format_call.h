@@ -8,7 +8,7 @@
 
 #include <uvofyrofw/bounded_format.h>
 
-#include "guarded_array.h"
+#include "tests/support/guarded_array.h"
 
 struct FormatResult {
     int result;

@@ -2,7 +2,7 @@
 // writes past the capacity, the count or the room it was given.
 #include <uvofyrofw/bounded_string.h>
 
-#include "tests/support/guarded_buffer.h"
+#include "tests/support/guarded_array.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "log_base/src/format/kolog_format.h"
-#include "tests/bounds_check_output/guarded_array.h"
+#include "tests/support/guarded_array.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <uvofyrofw/bounded_scan.h>
 
+#include "bounds_check/src/input/scan_directive.h"
 #include "bounds_check/src/input/scan_set.h"
-#include "bounds_check/src/input/scan_spec.h"
 
 namespace uvo_input {
 namespace {
@@ -21,21 +21,21 @@ void ClearFirstDestination(const CharT *buffer, const CharT *format, va_list arg
         return;
     }
     ++p;
-    ScanSpec spec;
-    if (ParseScanSpec(p, spec) != SpecResult::Ok || spec.suppress) {
+    ScanDirective directive;
+    if (ParseScanDirective(p, directive) != DirectiveResult::Ok || directive.suppress) {
         return;
     }
-    if (spec.lower == '[') {
+    if (directive.lower == '[') {
         ScanSetExtent extent;
         bool negated;
         if (!ParseScanSet(p, extent, negated)) {
             return;
         }
-    } else if (spec.lower != 'c' && spec.lower != 's') {
+    } else if (directive.lower != 'c' && directive.lower != 's') {
         return;
     }
     const bool emptyInput = buffer == nullptr || buffer[0] == 0;
-    if (!emptyInput && spec.lower != 's') {
+    if (!emptyInput && directive.lower != 's') {
         return;
     }
     va_list args;
@@ -46,7 +46,7 @@ void ClearFirstDestination(const CharT *buffer, const CharT *format, va_list arg
     if (dest == nullptr || elements == 0) {
         return;
     }
-    if (spec.dest == DestWidth::Wide) {
+    if (directive.dest == DestWidth::Wide) {
         *static_cast<wchar_t *>(dest) = 0;
     } else {
         *static_cast<char *>(dest) = 0;

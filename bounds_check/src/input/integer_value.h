@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bounds_check/src/input/scan_spec.h"
+#include "bounds_check/src/input/scan_directive.h"
 
 namespace uvo_input {
 
@@ -48,12 +48,12 @@ inline int DigitValue(long ch, unsigned base)
 
 // Bytes stored by an integer or %n conversion: 1 with hh, 2 with h, 8 with a
 // 64-bit modifier or for p, else 4.
-inline unsigned IntegerBytes(const ScanSpec &spec)
+inline unsigned IntegerBytes(const ScanDirective &directive)
 {
-    if (spec.is64 || spec.lower == 'p') {
+    if (directive.is64 || directive.lower == 'p') {
         return 8;
     }
-    switch (spec.size) {
+    switch (directive.size) {
     case SizeCategory::Char:
         return 1;
     case SizeCategory::Short:

@@ -14,10 +14,10 @@
 #include "bounds_check/src/input/float_text.h"
 #include "bounds_check/src/input/input_stream.h"
 #include "bounds_check/src/input/integer_value.h"
+#include "bounds_check/src/input/scan_directive.h"
 #include "bounds_check/src/input/scan_field.h"
 #include "bounds_check/src/input/scan_input.h"
 #include "bounds_check/src/input/scan_set.h"
-#include "bounds_check/src/input/scan_spec.h"
 #include "bounds_check/src/input/scan_traits.h"
 
 // Conversions are inlined into the format loop: outlined, they would take
@@ -51,7 +51,7 @@ public:
     ScanEngine &operator=(const ScanEngine &) = delete;
 
     // The number of fields assigned; -1 when input ended before anything was
-    // converted; -2 after an invalid specification, a null destination or a
+    // converted; -2 after an invalid directive, a null destination or a
     // mismatched literal conversion.
     int Run()
     {
@@ -112,46 +112,46 @@ private:
 
     UVO_SCAN_INLINE bool Convert()
     {
-        ScanSpec spec;
+        ScanDirective directive;
         // The parsers advance a local copy: taking the member's address would
         // keep the whole engine, and its input position, out of registers.
         const CharT *fmt = format_;
-        const SpecResult parsed = ParseScanSpec(fmt, spec);
+        const DirectiveResult parsed = ParseScanDirective(fmt, directive);
         format_ = fmt;
-        if (parsed != SpecResult::Ok) {
-            failed_ = parsed == SpecResult::Invalid;
+        if (parsed != DirectiveResult::Ok) {
+            failed_ = parsed == DirectiveResult::Invalid;
             return false;
         }
-        if (spec.widthSet && spec.width == 0) {
+        if (directive.widthSet && directive.width == 0) {
             return false;
         }
-        if (spec.lower == 'n') {
-            return StoreCount(spec);
+        if (directive.lower == 'n') {
+            return StoreCount(directive);
         }
-        const bool keepsSpace = spec.lower == 'c' || spec.lower == '[';
+        const bool keepsSpace = directive.lower == 'c' || directive.lower == '[';
         const long ch = keepsSpace ? Get() : SkipSpaceAndGet();
         if (ch == kEndOfInput) {
             return false;
         }
-        switch (spec.lower) {
+        switch (directive.lower) {
         case 'd':
         case 'i':
         case 'o':
         case 'u':
         case 'x':
         case 'p':
-            return ConvertInteger(spec, ch);
+            return ConvertInteger(directive, ch);
         case 'e':
         case 'f':
         case 'g':
-            return ConvertFloat(spec, ch);
+            return ConvertFloat(directive, ch);
         case 'c':
         case 's':
         case '[':
-            return ConvertString(spec, ch);
+            return ConvertString(directive, ch);
         default:
             // "%%" and any other character match themselves.
-            if (ch == spec.conv) {
+            if (ch == directive.conv) {
                 return true;
             }
             UnGet(ch);
@@ -170,19 +170,19 @@ private:
         return dest;
     }
 
-    static unsigned long FieldWidth(const ScanSpec &spec, unsigned long unset)
+    static unsigned long FieldWidth(const ScanDirective &directive, unsigned long unset)
     {
-        return spec.widthSet ? spec.width : unset;
+        return directive.widthSet ? directive.width : unset;
     }
 
-    UVO_SCAN_INLINE bool StoreCount(const ScanSpec &spec)
+    UVO_SCAN_INLINE bool StoreCount(const ScanDirective &directive)
     {
-        if (!spec.suppress) {
+        if (!directive.suppress) {
             void *dest = NextDestination();
             if (dest == nullptr) {
                 return false;
             }
-            StoreInteger(dest, static_cast<uint64_t>(input_.Consumed()), IntegerBytes(spec));
+            StoreInteger(dest, static_cast<uint64_t>(input_.Consumed()), IntegerBytes(directive));
         }
         ++completed_;
         return true;
@@ -204,22 +204,25 @@ private:
     }
 
     // Reads the sign, prefix and digits of an integer field from ch on.
-    UVO_SCAN_INLINE static void ReadInteger(Input &in, const ScanSpec &spec, long ch, IntegerValue &value)
+    UVO_SCAN_INLINE static void ReadInteger(Input &in, const ScanDirective &directive, long ch,
+                                            IntegerValue &value)
     {
-        unsigned base = spec.lower == 'o' ? 8 : (spec.lower == 'x' || spec.lower == 'p') ? 16 : 10;
-        unsigned long width = FieldWidth(spec, ULONG_MAX);
+        unsigned base = directive.lower == 'o'                               ? 8
+                        : (directive.lower == 'x' || directive.lower == 'p') ? 16
+                                                                             : 10;
+        unsigned long width = FieldWidth(directive, ULONG_MAX);
         bool more = true;
         if (ch == '+' || ch == '-') {
             value.negative = ch == '-';
             more = Advance(in, ch, width);
         }
-        if (more && (spec.lower == 'i' || base == 16) && ch == '0') {
+        if (more && (directive.lower == 'i' || base == 16) && ch == '0') {
             value.digitSeen = true;
             more = Advance(in, ch, width);
             if (more && (ch == 'x' || ch == 'X')) {
                 base = 16;
                 more = Advance(in, ch, width);
-            } else if (spec.lower == 'i') {
+            } else if (directive.lower == 'i') {
                 base = 8;
             }
         }
@@ -233,20 +236,20 @@ private:
         }
     }
 
-    UVO_SCAN_INLINE bool ConvertInteger(const ScanSpec &spec, long ch)
+    UVO_SCAN_INLINE bool ConvertInteger(const ScanDirective &directive, long ch)
     {
         IntegerValue value;
-        ReadInteger(input_, spec, ch, value);
+        ReadInteger(input_, directive, ch, value);
         if (!value.digitSeen) {
             return false;
         }
-        if (!spec.suppress) {
+        if (!directive.suppress) {
             void *dest = NextDestination();
             if (dest == nullptr) {
                 return false;
             }
-            const unsigned bytes = IntegerBytes(spec);
-            const bool isSigned = spec.lower == 'd' || spec.lower == 'i';
+            const unsigned bytes = IntegerBytes(directive);
+            const bool isSigned = directive.lower == 'd' || directive.lower == 'i';
             StoreInteger(dest, FinishInteger(value, isSigned, bytes), bytes);
             ++assigned_;
         }
@@ -254,10 +257,10 @@ private:
         return true;
     }
 
-    bool ConvertFloat(const ScanSpec &spec, long ch)
+    bool ConvertFloat(const ScanDirective &directive, long ch)
     {
         FloatText<CharT> text;
-        unsigned long width = FieldWidth(spec, ULONG_MAX);
+        unsigned long width = FieldWidth(directive, ULONG_MAX);
         bool more = true;
         bool digits = false;
         // Appends ch and takes the next character; false when the text
@@ -304,12 +307,12 @@ private:
         if (!text.ToDouble(number)) {
             return false;
         }
-        if (!spec.suppress) {
+        if (!directive.suppress) {
             void *dest = NextDestination();
             if (dest == nullptr) {
                 return false;
             }
-            if (spec.size >= SizeCategory::Long) {
+            if (directive.size >= SizeCategory::Long) {
                 *static_cast<double *>(dest) = number;
             } else {
                 *static_cast<float *>(dest) = static_cast<float>(number);
@@ -320,22 +323,22 @@ private:
         return true;
     }
 
-    UVO_SCAN_INLINE bool ConvertString(const ScanSpec &spec, long ch)
+    UVO_SCAN_INLINE bool ConvertString(const ScanDirective &directive, long ch)
     {
         ScanField field;
-        if (!spec.suppress) {
+        if (!directive.suppress) {
             void *dest = NextDestination();
             const unsigned elements = va_arg(args_, unsigned);
-            const bool wide = spec.dest == DestWidth::Wide;
+            const bool wide = directive.dest == DestWidth::Wide;
             if (dest == nullptr || elements == 0 ||
                 elements > (wide ? kMaxWideElements : kMaxNarrowElements)) {
                 UnGet(ch);
                 return false;
             }
-            field = ScanField(dest, elements, wide, spec.lower != 'c');
+            field = ScanField(dest, elements, wide, directive.lower != 'c');
         }
         bool negated = false;
-        if (spec.lower == '[') {
+        if (directive.lower == '[') {
             if (!scanSet_.Prepare()) {
                 UnGet(ch);
                 return false;
@@ -349,15 +352,15 @@ private:
                 return false;
             }
         }
-        unsigned long width = FieldWidth(spec, spec.lower == 'c' ? 1 : ULONG_MAX);
+        unsigned long width = FieldWidth(directive, directive.lower == 'c' ? 1 : ULONG_MAX);
         bool accepted = false;
         for (;;) {
-            if (!Accepts(spec.lower, ch, negated)) {
+            if (!Accepts(directive.lower, ch, negated)) {
                 UnGet(ch);
                 break;
             }
             accepted = true;
-            if (!spec.suppress && !Store(field, ch)) {
+            if (!directive.suppress && !Store(field, ch)) {
                 field.Empty();
                 return false;
             }
@@ -369,8 +372,8 @@ private:
         if (!accepted) {
             return false;
         }
-        if (!spec.suppress) {
-            if (spec.lower != 'c') {
+        if (!directive.suppress) {
+            if (directive.lower != 'c') {
                 field.Terminate();
             }
             ++assigned_;

@@ -1,5 +1,5 @@
-// A test array of bytes or wide characters whose last element lies right
-// before an inaccessible page, so that any write past its end faults at once.
+// Test arrays whose last element lies right before an inaccessible page, so
+// that any access past their end faults at once.
 #pragma once
 
 #include <sys/mman.h>
@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+// count elements of T ending exactly at a PROT_NONE page; every byte starts
+// as fillByte (by default a pattern that is neither zero nor text).
 template <typename T> class GuardedArray {
 public:
-    explicit GuardedArray(std::size_t count) : count_(count)
+    static constexpr unsigned char kPattern = 0x5A;
+
+    explicit GuardedArray(std::size_t count, unsigned char fillByte = kPattern) : count_(count)
     {
         const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         const std::size_t dataPages = (count * sizeof(T) + page - 1) / page;
@@ -26,12 +30,13 @@ public:
             std::abort();
         }
         data_ = reinterpret_cast<T *>(guard) - count;
-        std::memset(static_cast<void *>(data_), 0x5A, count * sizeof(T));
+        std::memset(static_cast<void *>(data_), fillByte, count * sizeof(T));
     }
     ~GuardedArray() { munmap(mapped_, mappedSize_); }
     GuardedArray(const GuardedArray &) = delete;
     GuardedArray &operator=(const GuardedArray &) = delete;
 
+    // The count elements before the guard page.
     T *data() { return data_; }
     std::size_t size() const { return count_; }
 
@@ -40,4 +45,11 @@ private:
     std::size_t mappedSize_ = 0;
     char *mapped_ = nullptr;
     T *data_ = nullptr;
+};
+
+// size bytes before the guard page, zeroed as fresh pages are; callers view
+// it as wide characters by casting data().
+class GuardedBuffer : public GuardedArray<char> {
+public:
+    explicit GuardedBuffer(std::size_t size) : GuardedArray<char>(size, 0) {}
 };

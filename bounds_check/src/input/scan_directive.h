@@ -1,8 +1,8 @@
-// The conversion specification after a '%': width, modifiers and the
+// The conversion directive after a '%': width, modifiers and the
 // conversion character. Shared by both engines and by the destination
 // clearing of empty input.
-#ifndef UVOFYROFW_INPUT_SCAN_SPEC_H
-#define UVOFYROFW_INPUT_SCAN_SPEC_H
+#ifndef UVOFYROFW_INPUT_SCAN_DIRECTIVE_H
+#define UVOFYROFW_INPUT_SCAN_DIRECTIVE_H
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ namespace uvo_input {
 enum class SizeCategory : uint8_t { Char, Short, Int, Long, LongLong };
 enum class DestWidth : uint8_t { Unset, Narrow, Wide };
 
-struct ScanSpec {
+struct ScanDirective {
     uint32_t width = 0;
     bool widthSet = false;
     SizeCategory size = SizeCategory::Int;
@@ -22,7 +22,7 @@ struct ScanSpec {
     long lower = 0; // the same with ASCII letters lowered
 };
 
-enum class SpecResult { Ok, Invalid, FormatEnd };
+enum class DirectiveResult { Ok, Invalid, FormatEnd };
 
 // A further width digit is taken only while the width is at most this, so
 // that the width stays below 2^31.
@@ -39,44 +39,45 @@ inline bool IsDecimalDigit(long ch)
     return ch >= '0' && ch <= '9';
 }
 
-// Parses the specification that starts at fmt (just after '%') and leaves
-// fmt after its conversion character. Inlined, the specification's fields
+// Parses the directive that starts at fmt (just after '%') and leaves
+// fmt after its conversion character. Inlined, the directive's fields
 // stay in registers for the conversion that follows.
 template <typename CharT>
-__attribute__((always_inline)) inline SpecResult ParseScanSpec(const CharT *&fmt, ScanSpec &spec)
+__attribute__((always_inline)) inline DirectiveResult ParseScanDirective(const CharT *&fmt,
+                                                                         ScanDirective &directive)
 {
-    spec = ScanSpec{};
+    directive = ScanDirective{};
     // The usual order puts '*' ahead of the width; it is taken there too.
     if (*fmt == '*') {
-        spec.suppress = true;
+        directive.suppress = true;
         ++fmt;
     }
     for (; IsDecimalDigit(FormatCode(*fmt)); ++fmt) {
-        if (spec.width > kWidthDigitLimit) {
-            return SpecResult::Invalid;
+        if (directive.width > kWidthDigitLimit) {
+            return DirectiveResult::Invalid;
         }
-        spec.width = spec.width * 10 + static_cast<uint32_t>(*fmt - '0');
-        spec.widthSet = true;
+        directive.width = directive.width * 10 + static_cast<uint32_t>(*fmt - '0');
+        directive.widthSet = true;
     }
     for (;; ++fmt) {
         switch (FormatCode(*fmt)) {
         case '*':
-            spec.suppress = true;
+            directive.suppress = true;
             continue;
         case 'h':
-            if (spec.size != SizeCategory::Char) {
-                spec.size = static_cast<SizeCategory>(static_cast<uint8_t>(spec.size) - 1);
+            if (directive.size != SizeCategory::Char) {
+                directive.size = static_cast<SizeCategory>(static_cast<uint8_t>(directive.size) - 1);
             }
-            spec.dest = DestWidth::Narrow;
+            directive.dest = DestWidth::Narrow;
             continue;
         case 'l':
-            spec.is64 = true;
+            directive.is64 = true;
             if (fmt[1] == 'l') {
                 ++fmt;
-                spec.size = SizeCategory::LongLong;
+                directive.size = SizeCategory::LongLong;
             } else {
-                spec.size = SizeCategory::Long;
-                spec.dest = DestWidth::Wide;
+                directive.size = SizeCategory::Long;
+                directive.dest = DestWidth::Wide;
             }
             continue;
         case 'L':
@@ -84,11 +85,11 @@ __attribute__((always_inline)) inline SpecResult ParseScanSpec(const CharT *&fmt
         case 'q':
         case 't':
         case 'z':
-            spec.size = SizeCategory::LongLong;
-            spec.is64 = true;
+            directive.size = SizeCategory::LongLong;
+            directive.is64 = true;
             continue;
         case 'w':
-            spec.dest = DestWidth::Wide;
+            directive.dest = DestWidth::Wide;
             continue;
         case 'F':
         case 'N':
@@ -96,14 +97,14 @@ __attribute__((always_inline)) inline SpecResult ParseScanSpec(const CharT *&fmt
         case 'I':
             if (fmt[1] == '6' && fmt[2] == '4') {
                 fmt += 2;
-                spec.is64 = true;
+                directive.is64 = true;
                 continue;
             }
             if (fmt[1] == '3' && fmt[2] == '2') {
                 fmt += 2;
                 continue;
             }
-            spec.is64 = true;
+            directive.is64 = true;
             switch (FormatCode(fmt[1])) {
             case 'X':
             case 'd':
@@ -121,14 +122,15 @@ __attribute__((always_inline)) inline SpecResult ParseScanSpec(const CharT *&fmt
         break;
     }
     if (*fmt == 0) {
-        return SpecResult::FormatEnd;
+        return DirectiveResult::FormatEnd;
     }
-    spec.conv = FormatCode(*fmt++);
-    spec.lower = (spec.conv >= 'A' && spec.conv <= 'Z') ? spec.conv + ('a' - 'A') : spec.conv;
-    if ((spec.conv == 'C' || spec.conv == 'S') && spec.dest == DestWidth::Unset) {
-        spec.dest = DestWidth::Wide;
+    directive.conv = FormatCode(*fmt++);
+    directive.lower =
+        (directive.conv >= 'A' && directive.conv <= 'Z') ? directive.conv + ('a' - 'A') : directive.conv;
+    if ((directive.conv == 'C' || directive.conv == 'S') && directive.dest == DestWidth::Unset) {
+        directive.dest = DestWidth::Wide;
     }
-    return SpecResult::Ok;
+    return DirectiveResult::Ok;
 }
 
 } // namespace uvo_input
