@@ -143,8 +143,10 @@ extern "C" int uvo_device_open(const char *platform_path, int flags, int *fd)
 
 extern "C" int uvo_device_ioctl(int fd, unsigned long request, void *arg, int *result)
 {
-    const Candidate c = Classify(fd);
-    switch (c.node ? Nodes().Find(fd) : Node::None) {
+    // No sanitizer symbolizer issues ioctl, so the node table is asked at
+    // once: a driver command costs no system call. Only a sync needs the
+    // descriptor classified.
+    switch (Nodes().Find(fd)) {
     case Node::Core:
         return Answer(CoreDevice::Get().Ioctl(fd, request, arg), result);
     case Node::Heap:
@@ -157,6 +159,7 @@ extern "C" int uvo_device_ioctl(int fd, unsigned long request, void *arg, int *r
     }
     if (request != DMA_BUF_IOCTL_SYNC)
         return 0;
+    const Candidate c = Classify(fd);
     std::shared_ptr<DmaBuf> buf = c.buf ? DmaHeap::Get().Find(c.st) : nullptr;
     if (!buf) // answered here as the kernel does, whatever runs the process (qemu-user knows no dma-buf
               // calls)
