@@ -5,6 +5,7 @@
 //  - parallel throughput: three instances of three different kinds against
 //    one instance, and three instances of one kind against one, with the
 //    emulated device spending a fixed time on every request.
+#include "bench/support/timed_console_reporter.h"
 #include "bench_requests.h"
 #include "host/testing/direct_client.h"
 #include "host/testing/host_fixture.h"
@@ -13,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <uvo_host/emulator_control.h>
 
@@ -21,29 +21,6 @@ namespace {
 
 constexpr unsigned DEVICE_TIME_US = 2000;
 constexpr int PARALLEL_REQUESTS = 100;
-
-// Seconds per iteration of every benchmark run, by name.
-class TimeCollector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Seconds(const std::string &name) const
-    {
-        auto it = m_seconds.find(name);
-        return it == m_seconds.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
 
 void FrameworkRequest(benchmark::State &state, BenchKind kind)
 {
@@ -101,18 +78,18 @@ void ReportPerRequest(int argc, char **argv)
     }
     benchmark::RegisterBenchmark("log_record", LogRecord)->UseRealTime();
     benchmark::Initialize(&argc, argv);
-    TimeCollector times;
+    uvo_bench::TimedConsoleReporter times(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&times);
+    auto micros = [&times](const std::string &name) { return times.Nanoseconds(name).value_or(0.0) / 1e3; };
     std::printf("\nPer request, %ux%u, cache model off (ratio: framework / direct, target <= 1.3)\n",
                 BENCH_WIDTH, BENCH_HEIGHT);
     std::printf("%-6s %14s %14s %8s\n", "kind", "framework us", "direct us", "ratio");
     for (const BenchKind &kind : BenchKinds()) {
-        double ours = times.Seconds(std::string("framework/") + kind.word);
-        double base = times.Seconds(std::string("direct/") + kind.word);
-        std::printf("%-6s %14.1f %14.1f %8.3f\n", kind.word, ours * 1e6, base * 1e6,
-                    base > 0 ? ours / base : 0.0);
+        double ours = micros(std::string("framework/") + kind.word);
+        double base = micros(std::string("direct/") + kind.word);
+        std::printf("%-6s %14.1f %14.1f %8.3f\n", kind.word, ours, base, base > 0 ? ours / base : 0.0);
     }
-    std::printf("one log record: %.1f us\n", times.Seconds("log_record") * 1e6);
+    std::printf("one log record: %.1f us\n", micros("log_record"));
     uvo_emu_reset();
 }
 

@@ -3,6 +3,7 @@
 // the hand-written client (pre-processing, syncs, the device's work,
 // post-processing) with the cache model on and off, next to the same
 // operation computed directly on ordinary memory. Prints each pair's ratio.
+#include "bench/support/timed_console_reporter.h"
 #include "framework/src/algo/vornfyro_entries.h"
 #include "framework/src/driver/fyro_driver.h"
 #include "host/emulator/image_ops.h"
@@ -20,8 +21,8 @@
 #include <fcntl.h>
 #include <linux/dma-buf.h>
 #include <linux/dma-heap.h>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -271,26 +272,13 @@ void BM_Compute(benchmark::State &state, uint32_t module, Geometry g)
 
 // ---- Ratios ----
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                ns_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    void Ratio(const std::string &ours, const std::string &baseline) const
-    {
-        auto a = ns_.find(ours), b = ns_.find(baseline);
-        if (a != ns_.end() && b != ns_.end())
-            printf("%-44s / %-28s %9.2f\n", ours.c_str(), baseline.c_str(), a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> ns_;
-};
+void PrintRatio(const uvo_bench::TimedConsoleReporter &times, const std::string &ours,
+                const std::string &baseline)
+{
+    std::optional<double> a = times.Nanoseconds(ours), b = times.Nanoseconds(baseline);
+    if (a && b)
+        printf("%-44s / %-28s %9.2f\n", ours.c_str(), baseline.c_str(), *a / *b);
+}
 
 } // namespace
 } // namespace uvo_host
@@ -341,13 +329,13 @@ int main(int argc, char **argv)
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nratio ours / baseline\n");
     for (const char *call : calls)
-        reporter.Ratio(call, "BM_BareIoctl");
+        PrintRatio(reporter, call, "BM_BareIoctl");
     for (const auto &p : pairs)
-        reporter.Ratio(p.first, p.second);
+        PrintRatio(reporter, p.first, p.second);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,7 +8,7 @@ void TimedConsoleReporter::ReportRuns(const std::vector<Run> &runs)
     for (const Run &run : runs) {
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
         const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-        if (!median && !single) {
+        if ((!median && !single) || run.error_occurred) {
             continue;
         }
         std::string name = run.run_name.function_name;

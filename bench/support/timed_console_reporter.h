@@ -23,7 +23,7 @@ public:
 
     // The time of the benchmark named "function" or "function/args" (run
     // options such as repetitions left out), in ns whatever its time unit;
-    // nothing when it did not run.
+    // nothing when it did not run or failed.
     std::optional<double> Nanoseconds(const std::string &name) const;
 
 private:
