@@ -61,7 +61,7 @@ template <bool PrivacyOn> struct KologPolicy {
         if (needed >= 512) {
             return WriteStatus::Ok;
         }
-        // The specification without markers: '%' and the text after the
+        // The conversion specification without markers: '%' and the text after the
         // nearest '%' or '}' up to the conversion character.
         const char *body = convEnd;
         while (body > convStart && body[-1] != '%' && body[-1] != '}') {
