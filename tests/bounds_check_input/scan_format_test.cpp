@@ -1,4 +1,4 @@
-// The format loop: whitespace and literals, the conversion-specification parser, %n,
+// The format loop: whitespace and literals, the directive parser, %n,
 // floating-point fields, the result rules and the entry checks.
 #include <uvofyrofw/bounded_scan.h>
 
@@ -56,7 +56,7 @@ const TwoIntCase kLoopCases[] = {
     {"5 6 7", "%*d %d %3*d", 1, 6, 0},
     // Modifiers without effect on integers.
     {"5 6", "%Fd %Nd", 2, 5, 6},
-    // A format ending inside a specification ends the scan.
+    // A format ending inside a directive ends the scan.
     {"5 6", "%d %l", 1, 5, 0},
 };
 

@@ -164,7 +164,7 @@ TEST(Conversions, FloatingPointIsDelegated)
         {"%.*f dropped", Sprintf("[%.*f][%d]", 214748360, 1.0, 7), "[][7]"},
         {"%.214748012f dropped", Sprintf("[%.214748012f][%d]", 1.0, 7), "[][7]"},
         {"%.214743389Lf dropped", Sprintf("[%.214743389Lf][%d]", 1.0L, 7), "[][7]"},
-        {"long specification", Sprintf("%-+ #0000000000012.3f", 1.5), "+1.500      "},
+        {"long directive", Sprintf("%-+ #0000000000012.3f", 1.5), "+1.500      "},
         {"%f then %d", Sprintf("%.1f %d", 0.5, 3), "0.5 3"},
     });
 }

@@ -132,8 +132,8 @@ TEST(KologFormat, FloatingPoint)
         {"width 511 kept", CountOnly(LOG_PUBLIC("%511f", 1.0)), {511, ""}},
         {"width 512 dropped", LOG_PUBLIC("[%512f]", 1.0), {2, "[]"}},
         {"long double does not fit the buffer", LOG_PUBLIC("[%Lf][%d]", 1.5L, 3), {5, "[][3]"}},
-        {"15-character specification", LOG_PUBLIC("%-+ #0000001.1f", 1.0), {4, "+1.0"}},
-        {"16-character specification dropped", LOG_PUBLIC("[%-+ #00000001.1f]", 1.0), {2, "[]"}},
+        {"15-character directive", LOG_PUBLIC("%-+ #0000001.1f", 1.0), {4, "+1.0"}},
+        {"16-character directive dropped", LOG_PUBLIC("[%-+ #00000001.1f]", 1.0), {2, "[]"}},
     });
 }
 

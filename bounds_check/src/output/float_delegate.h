@@ -14,10 +14,10 @@ struct FloatValue {
     long double longValue = 0;
 };
 
-// Formats one value with the specification string spec (a single
+// Formats one value with the directive text spec (a single
 // floating-point conversion) into buffer, which holds size bytes. The width
 // and precision are passed as arguments when they came from '*' (the width
-// negated for left-justify, as the conversion specification still holds its '*').
+// negated for left-justify, as the directive still holds its '*').
 // Returns the platform's count; a count of size or more means the text did
 // not fit and the buffer holds a cut copy.
 int FormatFloat(char *buffer, std::size_t size, const char *spec, const Conversion &conv,

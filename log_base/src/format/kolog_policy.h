@@ -48,7 +48,7 @@ template <bool PrivacyOn> struct KologPolicy {
     }
 
     // Formats in a fixed 513-byte buffer; a conversion whose text may not fit
-    // in it, or whose specification exceeds 15 characters, writes nothing.
+    // in it, or whose directive exceeds 15 characters, writes nothing.
     static WriteStatus FormatFloating(OutputCursor<char> &out, const Conversion &conv, const char *convStart,
                                       const char *convEnd, const FloatValue &value)
     {
@@ -61,7 +61,7 @@ template <bool PrivacyOn> struct KologPolicy {
         if (needed >= 512) {
             return WriteStatus::Ok;
         }
-        // The conversion specification without markers: '%' and the text after the
+        // The directive without markers: '%' and the text after the
         // nearest '%' or '}' up to the conversion character.
         const char *body = convEnd;
         while (body > convStart && body[-1] != '%' && body[-1] != '}') {
