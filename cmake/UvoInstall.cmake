@@ -1,7 +1,7 @@
 include(CMakePackageConfigHelpers)
 
 # Public headers: each subsystem's include/ folder.
-foreach(dir bounds_check log_base buffer framework)
+foreach(dir bounds_check log_base buffer framework utils)
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
     install(DIRECTORY ${dir}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   endif()

@@ -43,3 +43,17 @@ endforeach()
 if(NOT EXISTS ${WORK_DIR}/client/c_client OR NOT EXISTS ${WORK_DIR}/client/cxx_client)
   message(FATAL_ERROR "the C and C++ clients were not built")
 endif()
+
+# The utility library's clients check their own results.
+file(GLOB zeto_sources ${CLIENT_DIR}/zeto_*.cpp)
+if(NOT zeto_sources)
+  message(FATAL_ERROR "no utility library client in ${CLIENT_DIR}")
+endif()
+foreach(source IN LISTS zeto_sources)
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${EMULATOR} ${WORK_DIR}/client/${name}_client
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${name}_client failed (${rc}): ${out}${err}")
+  endif()
+endforeach()

@@ -2,7 +2,7 @@
 #include "capture_stderr.h"
 #include "daemon_socket.h"
 
-#include "log_base/src/client/utils_log.h"
+#include <log_base_internal/utils_log.h>
 
 #include <uvofyrofw/kolog_base.h>
 #include <uvofyrofw/kolog_record.h>

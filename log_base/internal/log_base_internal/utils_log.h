@@ -2,8 +2,8 @@
 // with the utility library's label. Formats mark each value "%{public}" or
 // "%{private}"; unmarked values are sent as "<private>". UTILS_LOGF reports
 // a fatal condition and returns: it never stops the program.
-#ifndef UVOFYROFW_LOG_BASE_CLIENT_UTILS_LOG_H
-#define UVOFYROFW_LOG_BASE_CLIENT_UTILS_LOG_H
+#ifndef UVOFYROFW_LOG_BASE_INTERNAL_UTILS_LOG_H
+#define UVOFYROFW_LOG_BASE_INTERNAL_UTILS_LOG_H
 
 #include <uvofyrofw/kolog_base.h>
 
