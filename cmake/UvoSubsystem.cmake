@@ -7,7 +7,8 @@
 #   the internal set it publishes for its neighbours in <dep>/internal
 #   (<log_base_internal/...>).
 # The target uvo_<name>_headers carries <name>/include and <name>/internal for
-# the subsystems, tests and tools that depend on it. Subfolders add sources
+# the subsystems, tests and tools that depend on it, uvo_<name>_private adds
+# <name>/src for the subsystem's own white-box tests. Subfolders add sources
 # with target_sources(uvo_<name> PRIVATE ...).
 function(uvo_subsystem name)
   cmake_parse_arguments(S "" "" "DEPENDS" ${ARGN})
@@ -20,6 +21,12 @@ function(uvo_subsystem name)
   if(IS_DIRECTORY ${dir}/internal)
     target_include_directories(uvo_${name}_headers INTERFACE $<BUILD_INTERFACE:${dir}/internal>)
   endif()
+
+  # White-box tests of this subsystem reach its private headers through
+  # uvo_<name>_private; library code never links it.
+  add_library(uvo_${name}_private INTERFACE)
+  target_include_directories(uvo_${name}_private INTERFACE ${dir}/src)
+  target_link_libraries(uvo_${name}_private INTERFACE uvo_${name}_headers)
 
   add_library(uvo_${name} OBJECT)
   set_target_properties(uvo_${name} PROPERTIES
