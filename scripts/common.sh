@@ -3,6 +3,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 # require_packages "command:debian-package" ... ; "path:debian-package" for files.
+# Missing packages are installed with apt-get when this runs as root, and
+# named otherwise.
 require_packages() {
     local missing=() item what pkg
     for item in "$@"; do
@@ -14,6 +16,11 @@ require_packages() {
             command -v "$what" >/dev/null 2>&1 || missing+=("$pkg")
         fi
     done
+    if ((${#missing[@]})) && [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+        echo "installing ${missing[*]}" >&2
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null && return 0
+    fi
     if ((${#missing[@]})); then
         echo "missing packages: ${missing[*]}" >&2
         echo "install them with: apt-get install ${missing[*]}" >&2
