@@ -11,7 +11,7 @@
 #include <uvofyrofw/bounded_format.h>
 
 #include "bench/support/timed_console_reporter.h"
-#include "log_base/src/format/kolog_format.h"
+#include "format/kolog_format.h"
 
 namespace {
 

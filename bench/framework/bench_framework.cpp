@@ -9,11 +9,11 @@
 #include "bench_requests.h"
 #include "host/testing/direct_client.h"
 #include "host/testing/host_fixture.h"
-#include "log_base/src/platform_log/kolog.h"
 #include "parallel_throughput.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <log_base_internal/kolog.h>
 #include <string>
 #include <uvo_host/emulator_control.h>
 

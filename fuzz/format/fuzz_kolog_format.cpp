@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "format/kolog_format.h"
 #include "format_input.h"
 #include "fuzz_checks.h"
-#include "log_base/src/format/kolog_format.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 //
 // Levels of the three entry points: Debug 3, Info 4, Error 6.
 #pragma GCC visibility push(default)
-#include "log_base/src/platform_log/kolog.h"
+#include <log_base_internal/kolog.h>
 #pragma GCC visibility pop
 
 #include "log_base/src/client/record_sender.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "bounds_check/src/input/sec_input.h"
+#include "input/sec_input.h"
 
 namespace {
 

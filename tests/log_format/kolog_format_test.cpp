@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "log_base/src/format/kolog_format.h"
+#include "format/kolog_format.h"
 #include "tests/support/guarded_array.h"
 
 namespace {

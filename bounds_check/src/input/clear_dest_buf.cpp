@@ -1,7 +1,7 @@
 #include <uvofyrofw/bounded_scan.h>
 
-#include "bounds_check/src/input/scan_directive.h"
-#include "bounds_check/src/input/scan_set.h"
+#include "input/scan_directive.h"
+#include "input/scan_set.h"
 
 namespace uvo_input {
 namespace {

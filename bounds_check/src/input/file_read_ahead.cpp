@@ -1,9 +1,9 @@
-#include "bounds_check/src/input/file_read_ahead.h"
+#include "input/file_read_ahead.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "bounds_check/src/input/scan_traits.h"
+#include "input/scan_traits.h"
 
 namespace uvo_input {
 namespace {

@@ -4,7 +4,7 @@
 #ifndef UVOFYROFW_INPUT_FILE_READ_AHEAD_H
 #define UVOFYROFW_INPUT_FILE_READ_AHEAD_H
 
-#include "bounds_check/src/input/input_stream.h"
+#include "input/input_stream.h"
 
 namespace uvo_input {
 

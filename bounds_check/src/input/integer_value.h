@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bounds_check/src/input/scan_directive.h"
+#include "input/scan_directive.h"
 
 namespace uvo_input {
 

@@ -11,14 +11,14 @@
 #include <cwchar>
 #include <type_traits>
 
-#include "bounds_check/src/input/float_text.h"
-#include "bounds_check/src/input/input_stream.h"
-#include "bounds_check/src/input/integer_value.h"
-#include "bounds_check/src/input/scan_directive.h"
-#include "bounds_check/src/input/scan_field.h"
-#include "bounds_check/src/input/scan_input.h"
-#include "bounds_check/src/input/scan_set.h"
-#include "bounds_check/src/input/scan_traits.h"
+#include "input/float_text.h"
+#include "input/input_stream.h"
+#include "input/integer_value.h"
+#include "input/scan_directive.h"
+#include "input/scan_field.h"
+#include "input/scan_input.h"
+#include "input/scan_set.h"
+#include "input/scan_traits.h"
 
 // Conversions are inlined into the format loop: outlined, they would take
 // the engine's address and keep its state in memory.

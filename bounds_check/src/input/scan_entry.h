@@ -9,8 +9,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "bounds_check/src/input/input_stream.h"
-#include "bounds_check/src/input/sec_input.h"
+#include "input/input_stream.h"
+#include "input/sec_input.h"
 
 namespace uvo_input {
 

@@ -1,7 +1,7 @@
 // The exported scanf functions, byte and wide.
 #include <uvofyrofw/bounded_scan.h>
 
-#include "bounds_check/src/input/scan_entry.h"
+#include "input/scan_entry.h"
 
 using uvo_input::ScanFile;
 using uvo_input::ScanStdin;

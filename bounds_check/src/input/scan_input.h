@@ -6,9 +6,9 @@
 
 #include <cstddef>
 
-#include "bounds_check/src/input/file_read_ahead.h"
-#include "bounds_check/src/input/input_stream.h"
-#include "bounds_check/src/input/scan_traits.h"
+#include "input/file_read_ahead.h"
+#include "input/input_stream.h"
+#include "input/scan_traits.h"
 
 namespace uvo_input {
 

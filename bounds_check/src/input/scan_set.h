@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bounds_check/src/input/scan_directive.h"
+#include "input/scan_directive.h"
 
 namespace uvo_input {
 

@@ -1,6 +1,6 @@
-#include "bounds_check/src/input/sec_input.h"
+#include "input/sec_input.h"
 
-#include "bounds_check/src/input/scan_engine.h"
+#include "input/scan_engine.h"
 
 namespace {
 

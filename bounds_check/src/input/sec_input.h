@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cwchar>
 
-#include "bounds_check/src/input/input_stream.h"
+#include "input/input_stream.h"
 
 // Scans the stream by the format and stores into the destinations of
 // argList. Returns the number of fields assigned, -1 when input ended before

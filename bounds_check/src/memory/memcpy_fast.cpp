@@ -2,8 +2,8 @@
 // platform's memcpy.
 #include <uvofyrofw/bounded_memory.h>
 
-#include "bounds_check/src/memory/memory_checks.h"
-#include "bounds_check/src/memory/small_copy.h"
+#include "memory/memory_checks.h"
+#include "memory/small_copy.h"
 
 #include <cstring>
 

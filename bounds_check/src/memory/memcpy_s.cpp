@@ -1,6 +1,6 @@
 #include <uvofyrofw/bounded_memory.h>
 
-#include "bounds_check/src/memory/memory_checks.h"
+#include "memory/memory_checks.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Error classification of the memory functions: runs only after a call has
 // failed its valid-call test, so the ordinary call never pays for it.
-#include "bounds_check/src/memory/memory_checks.h"
+#include "memory/memory_checks.h"
 
 #include <cstring>
 

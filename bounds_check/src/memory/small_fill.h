@@ -3,7 +3,7 @@
 // rewriting, so the byte loop stays a loop.
 #pragma once
 
-#include "bounds_check/src/memory/small_copy.h"
+#include "memory/small_copy.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // characters before it is converted to bytes, so the byte count never wraps.
 #include <uvofyrofw/bounded_memory.h>
 
-#include "bounds_check/src/memory/memory_checks.h"
+#include "memory/memory_checks.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bounds_check/src/output/float_delegate.h"
-#include "bounds_check/src/output/format_engine.h"
+#include <bounds_check_internal/float_delegate.h>
+#include <bounds_check_internal/format_engine.h>
 
 namespace uvo::format {
 

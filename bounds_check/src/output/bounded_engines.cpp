@@ -1,6 +1,6 @@
 #include <uvofyrofw/bounded_format.h>
 
-#include "bounds_check/src/output/bounded_engine.h"
+#include "output/bounded_engine.h"
 
 int SecVsnprintfImpl(char *string, int count, const char *format, va_list argList)
 {

@@ -1,4 +1,4 @@
-#include "bounds_check/src/output/float_delegate.h"
+#include <bounds_check_internal/float_delegate.h>
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include <uvofyrofw/bounded_format.h>
 
-#include "bounds_check/src/output/destination_check.h"
+#include "output/destination_check.h"
 
 namespace {
 constexpr size_t kMaxCount = 0x7FFFFFFE;

@@ -1,6 +1,6 @@
 #include <uvofyrofw/bounded_format.h>
 
-#include "bounds_check/src/output/destination_check.h"
+#include "output/destination_check.h"
 
 int vsnprintf_truncated_s(char *strDest, size_t destMax, const char *format, va_list argList)
 {

@@ -1,6 +1,6 @@
 #include <uvofyrofw/bounded_format.h>
 
-#include "bounds_check/src/output/destination_check.h"
+#include "output/destination_check.h"
 
 int vswprintf_s(wchar_t *strDest, size_t destMax, const wchar_t *format, va_list argList)
 {

@@ -1,6 +1,6 @@
 #include <uvofyrofw/bounded_string.h>
 
-#include "bounds_check/src/string/string_concat.h"
+#include "string/string_concat.h"
 
 using bounded::ConcatString;
 using bounded::SourceBound;

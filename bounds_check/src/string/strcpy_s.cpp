@@ -1,7 +1,7 @@
 // Byte-string copies; short strings are copied inline.
 #include <uvofyrofw/bounded_string.h>
 
-#include "bounds_check/src/string/string_copy.h"
+#include "string/string_copy.h"
 
 using bounded::SelfCopy;
 

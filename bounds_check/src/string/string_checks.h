@@ -2,7 +2,7 @@
 // functions, for byte and wide strings alike.
 #pragma once
 
-#include "bounds_check/src/memory/memory_checks.h"
+#include "memory/memory_checks.h"
 
 #include <cstddef>
 #include <cstring>

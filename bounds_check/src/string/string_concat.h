@@ -2,7 +2,7 @@
 // forms.
 #pragma once
 
-#include "bounds_check/src/string/string_checks.h"
+#include "string/string_checks.h"
 
 #include <cstdint>
 #include <cstring>

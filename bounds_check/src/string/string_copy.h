@@ -2,8 +2,8 @@
 // two checkers.
 #pragma once
 
-#include "bounds_check/src/memory/small_copy.h"
-#include "bounds_check/src/string/string_checks.h"
+#include "memory/small_copy.h"
+#include "string/string_checks.h"
 
 #include <cstring>
 

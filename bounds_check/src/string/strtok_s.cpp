@@ -1,6 +1,6 @@
 #include <uvofyrofw/bounded_string.h>
 
-#include "bounds_check/src/string/string_token.h"
+#include "string/string_token.h"
 
 extern "C" char *strtok_s(char *strToken, const char *strDelimit, char **context)
 {

@@ -1,6 +1,6 @@
 #include <uvofyrofw/bounded_string.h>
 
-#include "bounds_check/src/string/string_copy.h"
+#include "string/string_copy.h"
 
 extern "C" errno_t wcscpy_s(wchar_t *strDest, size_t destMax, const wchar_t *strSrc)
 {

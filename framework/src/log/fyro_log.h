@@ -3,7 +3,7 @@
 #ifndef UVOFYROFW_FRAMEWORK_LOG_FYRO_LOG_H
 #define UVOFYROFW_FRAMEWORK_LOG_FYRO_LOG_H
 
-#include "log_base/src/platform_log/kolog.h"
+#include <log_base_internal/kolog.h>
 
 namespace {
 // Every source unit that logs holds its own constant copy of the label.

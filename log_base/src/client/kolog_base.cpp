@@ -1,8 +1,8 @@
 #include <uvofyrofw/kolog_base.h>
 #include <uvofyrofw/kolog_record.h>
 
-#include "log_base/src/client/record_sender.h"
-#include "log_base/src/format/kolog_format.h"
+#include "client/record_sender.h"
+#include "format/kolog_format.h"
 
 #include <cstring>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "log_base/src/client/record_sender.h"
+#include "client/record_sender.h"
 
 #include <uvofyrofw/kolog_record.h>
 

@@ -1,8 +1,8 @@
-#include "log_base/src/format/kolog_format.h"
+#include "format/kolog_format.h"
 
 #include <cstdint>
 
-#include "log_base/src/format/kolog_policy.h"
+#include "format/kolog_policy.h"
 
 namespace {
 

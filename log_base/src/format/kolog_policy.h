@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bounds_check/src/output/float_delegate.h"
-#include "bounds_check/src/output/format_engine.h"
+#include <bounds_check_internal/float_delegate.h>
+#include <bounds_check_internal/format_engine.h>
 
 namespace uvo::format {
 

@@ -1,6 +1,7 @@
 #include "framework_log.h"
 
-#include "log_base/src/platform_log/kolog.h"
+#include <log_base_internal/kolog.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>

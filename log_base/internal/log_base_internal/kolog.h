@@ -2,8 +2,8 @@
 // accelerator framework and its buffer layer write their diagnostics to.
 // The service's own headers are not part of this project; these declarations
 // state the calling interface the library relies on.
-#ifndef UVOFYROFW_PLATFORM_LOG_KOLOG_H
-#define UVOFYROFW_PLATFORM_LOG_KOLOG_H
+#ifndef UVOFYROFW_LOG_BASE_INTERNAL_KOLOG_H
+#define UVOFYROFW_LOG_BASE_INTERNAL_KOLOG_H
 
 #include <cstdint>
 
@@ -24,7 +24,7 @@ public:
     static int Debug(const KologLabel &label, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 };
 
-}  // namespace Kodiag
-}  // namespace ZETO
+} // namespace Kodiag
+} // namespace ZETO
 
 #endif

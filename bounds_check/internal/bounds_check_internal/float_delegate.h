@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "bounds_check/src/output/format_grammar.h"
+#include <bounds_check_internal/format_grammar.h>
 
 namespace uvo::format {
 

@@ -21,10 +21,10 @@
 #include <cwchar>
 #include <type_traits>
 
-#include "bounds_check/src/output/float_delegate.h"
-#include "bounds_check/src/output/format_grammar.h"
-#include "bounds_check/src/output/format_output.h"
-#include "bounds_check/src/output/integer_digits.h"
+#include <bounds_check_internal/float_delegate.h>
+#include <bounds_check_internal/format_grammar.h>
+#include <bounds_check_internal/format_output.h>
+#include <bounds_check_internal/integer_digits.h>
 
 namespace uvo::format {
 

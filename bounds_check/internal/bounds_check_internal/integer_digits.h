@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bounds_check/src/output/format_grammar.h"
+#include <bounds_check_internal/format_grammar.h>
 
 namespace uvo::format {
 
