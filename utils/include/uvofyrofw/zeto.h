@@ -9,6 +9,7 @@
 #include <uvofyrofw/datetime.h>
 
 // Thread, semaphore and thread pool, read-write lock
+#include <uvofyrofw/task_pool.h>
 #include <uvofyrofw/worker_thread.h>
 
 // I/O event reactor, event reactor and demultiplexer, timer
