@@ -9,6 +9,7 @@
 #include <uvofyrofw/datetime.h>
 
 // Thread, semaphore and thread pool, read-write lock
+#include <uvofyrofw/spin_rw_lock.h>
 #include <uvofyrofw/task_pool.h>
 #include <uvofyrofw/worker_thread.h>
 
