@@ -7,6 +7,8 @@
 
 // String utilities, Unicode conversion, paths and directories, date and time
 #include <uvofyrofw/datetime.h>
+#include <uvofyrofw/paths.h>
+#include <uvofyrofw/string_utils.h>
 
 // Thread, semaphore and thread pool, read-write lock
 #include <uvofyrofw/spin_rw_lock.h>
