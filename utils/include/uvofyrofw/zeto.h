@@ -8,6 +8,7 @@
 // String utilities, Unicode conversion, paths and directories, date and time
 #include <uvofyrofw/datetime.h>
 #include <uvofyrofw/paths.h>
+#include <uvofyrofw/string_utils.h>
 
 // Thread, semaphore and thread pool, read-write lock
 
