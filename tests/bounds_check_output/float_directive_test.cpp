@@ -67,4 +67,15 @@ TEST(FloatDirective, StarValuesBecomeDigits)
     EXPECT_EQ(Sprintf("%0*.*f|%d", 7, 2, -1.5, 7), "-001.50|7");
 }
 
+// A field exactly as wide as the work buffer the engine sizes from the
+// precision still needs room for its terminator.
+TEST(FloatDirective, AFieldAsWideAsTheSizedWorkBufferIsWritten)
+{
+    EXPECT_EQ(Sprintf("%#357e|%d", 1.5, 7), std::string(357 - 12, ' ') + "1.500000e+00|7");
+    const FormatResult longDouble =
+        FormatInto(8192, [](char *d) { return sprintf_s(d, 8192, "%4980Lf|%d", 1.5L, 7); });
+    EXPECT_EQ(longDouble.text, std::string(4980 - 8, ' ') + "1.500000|7");
+    EXPECT_EQ(longDouble.result, 4982);
+}
+
 } // namespace

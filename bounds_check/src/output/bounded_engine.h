@@ -35,12 +35,13 @@ template <typename CharT> struct BoundedPolicy {
 
     static void BeginConversion(const CharT *&, Conversion &) {}
 
-    // The platform formats the value into a work buffer sized for the
-    // largest text the conversion can produce: the precision plus the text
-    // overhead and two bytes (the terminator and one to tell a cut), or the
-    // width plus two when that is more. A precision whose work buffer would
-    // exceed what a '*' may ask for, or a buffer that cannot be had, makes
-    // the conversion write nothing.
+    // A double's digits come from the engine itself when they are exactly
+    // the platform's. Otherwise the platform formats the value into a work
+    // buffer sized for the largest text the conversion can produce: the
+    // precision plus the text overhead and two bytes (the terminator and one
+    // to tell a cut), or the width plus two when the field is at least that
+    // wide. A precision whose work buffer would exceed what a '*' may ask
+    // for, or a buffer that cannot be had, makes the conversion write nothing.
     static WriteStatus FormatFloating(OutputCursor<CharT> &out, const Conversion &conv, const CharT *,
                                       const CharT *, const FloatValue &value)
     {
@@ -49,8 +50,12 @@ template <typename CharT> struct BoundedPolicy {
         if (precision > kStarLimit - overhead) {
             return WriteStatus::Ok;
         }
+        DirectFloat text;
+        if (!value.isLong && ConvertFloatDirectly(conv, value.value, text)) {
+            return WriteFloatField(out, conv, text);
+        }
         std::int64_t size = precision + overhead + 2;
-        if (size < conv.width) {
+        if (size <= conv.width) {
             size = conv.width + 2;
         }
         char localBuffer[512];

@@ -76,6 +76,10 @@ template <bool PrivacyOn> struct KologPolicy {
         if (writtenLength > kLongestDirective) {
             return WriteStatus::Ok;
         }
+        DirectFloat text;
+        if (!value.isLong && ConvertFloatDirectly(conv, value.value, text)) {
+            return WriteFloatField(out, conv, text);
+        }
         char buffer[513];
         const int n = DelegateFloat(buffer, sizeof buffer, conv, value);
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
