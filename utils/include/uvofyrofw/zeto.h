@@ -11,6 +11,7 @@
 // Thread, semaphore and thread pool, read-write lock
 
 // I/O event reactor, event reactor and demultiplexer, timer
+#include <uvofyrofw/io_reactor.h>
 
 // File contents, mapped files, anonymous shared memory
 
