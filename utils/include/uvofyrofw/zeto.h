@@ -7,8 +7,13 @@
 
 // String utilities, Unicode conversion, paths and directories, date and time
 #include <uvofyrofw/datetime.h>
+#include <uvofyrofw/paths.h>
+#include <uvofyrofw/string_utils.h>
 
 // Thread, semaphore and thread pool, read-write lock
+#include <uvofyrofw/spin_rw_lock.h>
+#include <uvofyrofw/task_pool.h>
+#include <uvofyrofw/worker_thread.h>
 
 // I/O event reactor, event reactor and demultiplexer, timer
 #include <uvofyrofw/io_reactor.h>
