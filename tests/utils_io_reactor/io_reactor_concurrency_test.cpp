@@ -99,21 +99,25 @@ TEST(IOReactorConcurrency, AnEndlessLoopWithoutHandlersEndsOnStop)
 
 TEST(IOReactorConcurrency, DisabledDispatchHoldsEventsUntilEnabled)
 {
-    LoopThread loop(10);
+    IOEventReactor reactor;
+    ASSERT_EQ(reactor.SetUp(), IO_OK);
+    reactor.DisableDispatch(); // before the loop starts: it never waits until enabled
     Pipe pipe;
     std::atomic<int> calls{0};
     IOEventHandler handler(pipe.ReadFd(), IO_READ, [&] {
         ++calls;
         pipe.Drain();
     });
-    loop.Reactor().DisableDispatch();
-    ASSERT_TRUE(handler.Start(&loop.Reactor()));
+    ASSERT_TRUE(handler.Start(&reactor));
     ASSERT_TRUE(pipe.Write());
+    auto loop = std::async(std::launch::async, [&] { reactor.Run(10); });
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(calls.load(), 0);
-    loop.Reactor().EnableDispatch();
+    reactor.EnableDispatch();
     EXPECT_TRUE(Eventually([&] { return calls.load() == 1; }));
-    EXPECT_TRUE(handler.Stop(&loop.Reactor()));
+    reactor.StopLoop();
+    EXPECT_EQ(loop.wait_for(kBound), std::future_status::ready);
+    EXPECT_TRUE(handler.Stop(&reactor));
 }
 
 // Threads start, update and stop handlers of their own descriptors while the
