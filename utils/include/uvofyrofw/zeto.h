@@ -4,6 +4,7 @@
 #define UVOFYROFW_ZETO_H
 
 // Reference counting, Parcel and its vectors, Observable
+#include <uvofyrofw/ref_counting.h>
 
 // String utilities, Unicode conversion, paths and directories, date and time
 #include <uvofyrofw/datetime.h>
@@ -12,6 +13,9 @@
 #include <uvofyrofw/unicode_conversion.h>
 
 // Thread, semaphore and thread pool, read-write lock
+#include <uvofyrofw/spin_rw_lock.h>
+#include <uvofyrofw/task_pool.h>
+#include <uvofyrofw/worker_thread.h>
 
 // I/O event reactor, event reactor and demultiplexer, timer
 

@@ -1,14 +1,15 @@
-#include "fyro_request.h"
+#include <fyro_client/fyro_request.h>
 
 #include <algorithm>
 
+namespace fyro_client {
 namespace {
 
 uint32_t Fill(FyroBufInfo *infos, const std::vector<const DmaBuffer *> &buffers)
 {
     size_t count = std::min<size_t>(buffers.size(), FYRO_MAX_BUF_NUM);
     for (size_t i = 0; i < count; ++i) {
-        infos[i] = {buffers[i]->Fd(), buffers[i]->Size()};
+        infos[i] = {buffers[i]->Fd(), static_cast<uint32_t>(buffers[i]->Size())};
     }
     return static_cast<uint32_t>(count);
 }
@@ -24,3 +25,5 @@ FyroRequest MakeFyroRequest(const FyroAppCfg &cfg, const std::vector<const DmaBu
     req.outputCnt = Fill(req.outputs, outputs);
     return req;
 }
+
+} // namespace fyro_client
