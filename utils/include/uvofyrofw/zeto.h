@@ -18,6 +18,7 @@
 #include <uvofyrofw/worker_thread.h>
 
 // I/O event reactor, event reactor and demultiplexer, timer
+#include <uvofyrofw/io_reactor.h>
 
 // File contents, mapped files, anonymous shared memory
 
