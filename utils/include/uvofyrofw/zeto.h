@@ -18,6 +18,7 @@
 
 // I/O event reactor, event reactor and demultiplexer, timer
 #include <uvofyrofw/io_reactor.h>
+#include <uvofyrofw/timer_reactor.h>
 
 // File contents, mapped files, anonymous shared memory
 
