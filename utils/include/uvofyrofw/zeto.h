@@ -17,6 +17,7 @@
 #include <uvofyrofw/worker_thread.h>
 
 // I/O event reactor, event reactor and demultiplexer, timer
+#include <uvofyrofw/interval_timer.h>
 #include <uvofyrofw/io_reactor.h>
 #include <uvofyrofw/timer_reactor.h>
 
