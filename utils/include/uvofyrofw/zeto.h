@@ -10,6 +10,7 @@
 #include <uvofyrofw/datetime.h>
 #include <uvofyrofw/paths.h>
 #include <uvofyrofw/string_utils.h>
+#include <uvofyrofw/unicode_conversion.h>
 
 // Thread, semaphore and thread pool, read-write lock
 #include <uvofyrofw/spin_rw_lock.h>
