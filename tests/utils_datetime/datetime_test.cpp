@@ -136,3 +136,5 @@ TEST(DateTime, TicksNeverDecreaseAndAgreeWithEachOther)
         lastMicro = microAfter;
     }
 }
+
+} // namespace
