@@ -10,6 +10,13 @@
 #define UVO_EXPORT
 #endif
 
+/* Keeps a private member of an exported class out of the interface. */
+#if defined(UVO_BUILDING_LIBRARY)
+#define UVO_LOCAL __attribute__((visibility("hidden")))
+#else
+#define UVO_LOCAL
+#endif
+
 #ifdef __cplusplus
 #define UVO_EXTERN_C_BEGIN extern "C" {
 #define UVO_EXTERN_C_END }
