@@ -13,5 +13,8 @@
 // I/O event reactor, event reactor and demultiplexer, timer
 
 // File contents, mapped files, anonymous shared memory
+#include <uvofyrofw/ashmem.h>
+#include <uvofyrofw/file_contents.h>
+#include <uvofyrofw/mapped_file.h>
 
 #endif
