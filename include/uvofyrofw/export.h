@@ -10,12 +10,9 @@
 #define UVO_EXPORT
 #endif
 
-/* Keeps a private member of an exported class out of the interface. */
-#if defined(UVO_BUILDING_LIBRARY)
+/* Members of an exported class that are the class's own helpers, kept out of
+   the exported interface. */
 #define UVO_LOCAL __attribute__((visibility("hidden")))
-#else
-#define UVO_LOCAL
-#endif
 
 #ifdef __cplusplus
 #define UVO_EXTERN_C_BEGIN extern "C" {

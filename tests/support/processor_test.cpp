@@ -35,7 +35,7 @@ int ObservedPostProcess(uint32_t version, FyroAlgoParam *param, FyroDrvReq *req)
     return o.postResult != 0 ? o.postResult : KovanProcessAlgoPackage(version, param, req);
 }
 
-size_t CountFyroLogs(LogCapture &logs, const std::string &op, const std::string &text, uint32_t level)
+size_t CountFyroLogs(LogRecords &logs, const std::string &op, const std::string &text, uint32_t level)
 {
     const std::string head = "uvo_fyro:" + op + ":";
     size_t count = 0;
@@ -60,20 +60,20 @@ TestRequest::TestRequest(const FyroAppCfg &cfg)
     req_.cfg = cfg;
 }
 
-uvo_host::DmaBuffer &TestRequest::AddInput(size_t size, uint8_t fill)
+fyro_client::DmaBuffer &TestRequest::AddInput(size_t size, uint8_t fill)
 {
     return Add(req_.inputs, req_.inputCnt, size, fill);
 }
 
-uvo_host::DmaBuffer &TestRequest::AddOutput(size_t size, uint8_t fill)
+fyro_client::DmaBuffer &TestRequest::AddOutput(size_t size, uint8_t fill)
 {
     return Add(req_.outputs, req_.outputCnt, size, fill);
 }
 
-uvo_host::DmaBuffer &TestRequest::Add(FyroBufInfo *infos, uint32_t &count, size_t size, uint8_t fill)
+fyro_client::DmaBuffer &TestRequest::Add(FyroBufInfo *infos, uint32_t &count, size_t size, uint8_t fill)
 {
-    bufs_.push_back(std::make_unique<uvo_host::DmaBuffer>(size));
-    uvo_host::DmaBuffer &buf = *bufs_.back();
+    bufs_.push_back(std::make_unique<fyro_client::DmaBuffer>(size));
+    fyro_client::DmaBuffer &buf = *bufs_.back();
     EXPECT_TRUE(buf.Valid());
     if (buf.Valid()) {
         memset(buf.Data(), fill, size);

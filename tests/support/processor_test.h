@@ -4,12 +4,12 @@
 #ifndef UVO_TESTS_SUPPORT_PROCESSOR_TEST_H
 #define UVO_TESTS_SUPPORT_PROCESSOR_TEST_H
 
-#include "framework/src/algo/algo_lib.h"
-#include "framework/src/processor/fyro_processor_kinds.h"
-#include "host/testing/dma_buffer.h"
+#include "algo/algo_lib.h"
 #include "host_test_env.h"
 #include "powered_core.h"
+#include "processor/fyro_processor_kinds.h"
 #include <cstring>
+#include <fyro_client/dma_buffer.h>
 #include <memory>
 #include <vector>
 
@@ -31,22 +31,22 @@ int ObservedPostProcess(uint32_t version, FyroAlgoParam *param, FyroDrvReq *req)
 
 // Records of the framework whose message is exactly "uvo_fyro:<op>:<line>: "
 // followed by text, at the given level.
-size_t CountFyroLogs(LogCapture &logs, const std::string &op, const std::string &text, uint32_t level);
+size_t CountFyroLogs(LogRecords &logs, const std::string &op, const std::string &text, uint32_t level);
 
 // A request with caller-side dma-bufs; the buffers live as long as it.
 class TestRequest {
 public:
     explicit TestRequest(const FyroAppCfg &cfg);
     // Adds a buffer of size bytes filled with fill; returns it.
-    uvo_host::DmaBuffer &AddInput(size_t size, uint8_t fill = 0);
-    uvo_host::DmaBuffer &AddOutput(size_t size, uint8_t fill = 0);
+    fyro_client::DmaBuffer &AddInput(size_t size, uint8_t fill = 0);
+    fyro_client::DmaBuffer &AddOutput(size_t size, uint8_t fill = 0);
     FyroRequest *Get() { return &req_; }
 
 private:
-    uvo_host::DmaBuffer &Add(FyroBufInfo *infos, uint32_t &count, size_t size, uint8_t fill);
+    fyro_client::DmaBuffer &Add(FyroBufInfo *infos, uint32_t &count, size_t size, uint8_t fill);
 
     FyroRequest req_;
-    std::vector<std::unique_ptr<uvo_host::DmaBuffer>> bufs_;
+    std::vector<std::unique_ptr<fyro_client::DmaBuffer>> bufs_;
 };
 
 class ProcessorTest : public HostDeviceTest {

@@ -1,15 +1,15 @@
 // Integer conversions: the digits accumulate as a 64-bit magnitude with an
 // overflow flag, and the value stored depends on the conversion's sign, the
 // input's sign and the destination size.
-#ifndef UVOFYROFW_INPUT_INTEGER_VALUE_H
-#define UVOFYROFW_INPUT_INTEGER_VALUE_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_INTEGER_VALUE_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_INTEGER_VALUE_H
 
 #include <cstdint>
 #include <cstring>
 
 #include "input/scan_directive.h"
 
-namespace uvo_input {
+namespace uvo::scan {
 
 struct IntegerValue {
     uint64_t magnitude = 0; // modulo 2^64
@@ -121,6 +121,6 @@ inline void StoreInteger(void *dest, uint64_t bits, unsigned bytes)
     }
 }
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

@@ -1,8 +1,8 @@
 // What differs between the byte and the wide scanning engine: the character
 // type read, its end-of-input value, whitespace, and character-by-character
 // stream reads.
-#ifndef UVOFYROFW_INPUT_SCAN_TRAITS_H
-#define UVOFYROFW_INPUT_SCAN_TRAITS_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_TRAITS_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_TRAITS_H
 
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <cwctype>
 
-namespace uvo_input {
+namespace uvo::scan {
 
 // Every input character is held as a long: 0 to 255 for bytes, 0 to
 // 0xFFFFFFFF for wide units, so that no character value can be taken for
@@ -60,6 +60,6 @@ template <> struct ScanTraits<wchar_t> {
     static void UnreadStream(FILE *file, long ch) { ungetwc(static_cast<wint_t>(ch), file); }
 };
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

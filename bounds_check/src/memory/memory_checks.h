@@ -1,5 +1,6 @@
 // Checks shared by the bounded memory functions.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_MEMORY_MEMORY_CHECKS_H
+#define UVOFYROFW_BOUNDS_CHECK_MEMORY_MEMORY_CHECKS_H
 
 #include <uvofyrofw/bounded_types.h>
 
@@ -9,7 +10,7 @@
 
 #define BOUNDED_LIKELY(x) __builtin_expect(!!(x), 1)
 
-namespace bounded {
+namespace uvo::bounded {
 
 constexpr std::size_t kMemMaxLen = BOUNDED_MEM_MAX_LEN;
 constexpr std::size_t kWcharMaxLen = BOUNDED_WCHAR_MAX_LEN;
@@ -78,4 +79,6 @@ inline errno_t CheckCopyArguments(void *dest, std::size_t destMax, const void *s
 // the capacity fills the whole capacity with c.
 [[gnu::cold, gnu::noinline]] errno_t FillFailure(void *dest, std::size_t destMax, int c);
 
-} // namespace bounded
+} // namespace uvo::bounded
+
+#endif

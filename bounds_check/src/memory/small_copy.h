@@ -1,13 +1,14 @@
 // Inline copies of 1 to 64 bytes that never call the platform's memcpy.
 // Files that include this header are compiled without loop-to-library-call
 // rewriting, so the byte loop stays a loop.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_MEMORY_SMALL_COPY_H
+#define UVOFYROFW_BOUNDS_CHECK_MEMORY_SMALL_COPY_H
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-namespace bounded {
+namespace uvo::bounded {
 
 constexpr std::size_t kSmallCopyMax = 64;
 
@@ -93,4 +94,6 @@ template <std::size_t N> inline void CopyExact(unsigned char *d, const unsigned 
 #undef BOUNDED_COPY_CASES8
 #undef BOUNDED_COPY_CASE
 
-} // namespace bounded
+} // namespace uvo::bounded
+
+#endif

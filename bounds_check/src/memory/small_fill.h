@@ -1,14 +1,15 @@
 // Inline fills of 1 to 32 bytes that never call the platform's memset.
 // Files that include this header are compiled without loop-to-library-call
 // rewriting, so the byte loop stays a loop.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_MEMORY_SMALL_FILL_H
+#define UVOFYROFW_BOUNDS_CHECK_MEMORY_SMALL_FILL_H
 
 #include "memory/small_copy.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace bounded {
+namespace uvo::bounded {
 
 constexpr std::size_t kSmallFillMax = 32;
 
@@ -33,4 +34,6 @@ constexpr std::size_t kSmallFillMax = 32;
     }
 }
 
-} // namespace bounded
+} // namespace uvo::bounded
+
+#endif

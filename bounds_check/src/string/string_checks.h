@@ -1,6 +1,7 @@
 // Character traits and the argument checks shared by the bounded string
 // functions, for byte and wide strings alike.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_STRING_STRING_CHECKS_H
+#define UVOFYROFW_BOUNDS_CHECK_STRING_STRING_CHECKS_H
 
 #include "memory/memory_checks.h"
 
@@ -8,7 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
-namespace bounded {
+namespace uvo::bounded {
 
 template <typename Char> struct Chars;
 
@@ -67,4 +68,6 @@ template <typename Char> inline errno_t CheckCount(Char *dest, std::size_t count
     return ENOERR;
 }
 
-} // namespace bounded
+} // namespace uvo::bounded
+
+#endif

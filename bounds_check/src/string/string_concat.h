@@ -1,13 +1,14 @@
 // The concatenation algorithm behind strcat_s, strncat_s and their wide
 // forms.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_STRING_STRING_CONCAT_H
+#define UVOFYROFW_BOUNDS_CHECK_STRING_STRING_CONCAT_H
 
 #include "string/string_checks.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace bounded {
+namespace uvo::bounded {
 
 enum class SourceBound { Room, Count };
 
@@ -46,4 +47,6 @@ errno_t ConcatString(Char *dest, std::size_t destMax, const Char *src, std::size
     return ENOERR;
 }
 
-} // namespace bounded
+} // namespace uvo::bounded
+
+#endif

@@ -1,13 +1,14 @@
 // The copy algorithms behind strcpy_s, strncpy_s, their wide forms and the
 // two checkers.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_STRING_STRING_COPY_H
+#define UVOFYROFW_BOUNDS_CHECK_STRING_STRING_COPY_H
 
 #include "memory/small_copy.h"
 #include "string/string_checks.h"
 
 #include <cstring>
 
-namespace bounded {
+namespace uvo::bounded {
 
 // Strings of up to this many bytes, terminator included, are copied inline.
 constexpr std::size_t kInlineStringMax = 32;
@@ -117,4 +118,6 @@ errno_t CopyStringCount(Char *dest, std::size_t destMax, const Char *src, std::s
     return ENOERR;
 }
 
-} // namespace bounded
+} // namespace uvo::bounded
+
+#endif
