@@ -11,6 +11,7 @@
 #include <uvofyrofw/datetime.h>
 #include <uvofyrofw/paths.h>
 #include <uvofyrofw/string_utils.h>
+#include <uvofyrofw/unicode_conversion.h>
 
 // Thread, semaphore and thread pool, read-write lock
 #include <uvofyrofw/spin_rw_lock.h>
@@ -18,7 +19,13 @@
 #include <uvofyrofw/worker_thread.h>
 
 // I/O event reactor, event reactor and demultiplexer, timer
+#include <uvofyrofw/interval_timer.h>
+#include <uvofyrofw/io_reactor.h>
+#include <uvofyrofw/timer_reactor.h>
 
 // File contents, mapped files, anonymous shared memory
+#include <uvofyrofw/ashmem.h>
+#include <uvofyrofw/file_contents.h>
+#include <uvofyrofw/mapped_file.h>
 
 #endif
