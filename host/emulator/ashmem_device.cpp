@@ -37,6 +37,9 @@ struct Region {
     // and with it the id it is known by, from being reused while the entry
     // exists.
     void *anchor = nullptr;
+    // Tells this entry from a later one with the same file id or anchor
+    // address (both are reused once an entry and its file are gone).
+    uint64_t serial = 0;
 };
 
 std::atomic<bool> present{true};
@@ -91,6 +94,7 @@ public:
         Region &region = regions_[FileId(st.st_dev, st.st_ino)];
         region = Region();
         region.anchor = anchor;
+        region.serial = ++serials_;
         return true;
     }
 
@@ -139,16 +143,20 @@ public:
     size_t Sweep(int exceptFd)
     {
         std::set<const void *> anchors;
+        std::set<uint64_t> candidates;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto &entry : regions_) {
                 anchors.insert(entry.second.anchor);
+                candidates.insert(entry.second.serial);
             }
         }
+        // Read /proc without the lock: only entries made before the scan are
+        // candidates, and their descriptors and mappings are all visible to it.
         const std::set<FileId> referenced = ReferencedFiles(exceptFd, anchors);
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = regions_.begin(); it != regions_.end();) {
-            if (referenced.count(it->first) == 0 && anchors.count(it->second.anchor) != 0) {
+            if (referenced.count(it->first) == 0 && candidates.count(it->second.serial) != 0) {
                 munmap(it->second.anchor, PageSize());
                 it = regions_.erase(it);
             } else {
@@ -247,6 +255,7 @@ private:
         Region region = it->second;
         munmap(region.anchor, PageSize());
         region.anchor = anchor;
+        region.serial = ++serials_;
         regions_.erase(it);
         regions_[FileId(st.st_dev, st.st_ino)] = region;
         return true;
@@ -254,6 +263,7 @@ private:
 
     std::mutex mutex_;
     std::map<FileId, Region> regions_;
+    uint64_t serials_ = 0;
 };
 
 RegionTable &Regions()
