@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <bounds_check_internal/float_conversion.h>
+#include <bounds_check_internal/integer_digits.h>
 
 namespace uvo::format {
 namespace {
@@ -81,6 +82,72 @@ std::size_t GeneralText(double magnitude, int p, char *out)
     return TrimFraction(out, length);
 }
 
+constexpr std::uint64_t kPowersOfTen[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000,
+                                          10000000000000000000u};
+
+// f with precision p for a finite magnitude m * 2^e2 whose scaled value
+// m * 10^p / 2^-e2, rounded to nearest with ties to even (exactly what the
+// platform does in that mode), fits 64 bits: the integer arithmetic is
+// exact. Returns 0 when the value is outside that range.
+std::size_t SmallFixedText(double magnitude, int p, char *out)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const auto biased = static_cast<int>(bits >> 52);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int shift = 1074; // the value is mantissa / 2^shift
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        shift = 1075 - biased;
+    }
+    if (p > 19 || shift <= 0 || shift > 120) {
+        return 0;
+    }
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowersOfTen[p];
+    unsigned __int128 rounded = scaled >> shift;
+    const unsigned __int128 rest = scaled - (rounded << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (rounded & 1) != 0)) {
+        ++rounded;
+    }
+    if (rounded > ~std::uint64_t{0}) {
+        return 0;
+    }
+    char digits[24];
+    char *const end = digits + sizeof digits;
+    char *start = rounded == 0 ? end : DecimalDigits(static_cast<std::uint64_t>(rounded), end);
+    while (end - start < p + 1) {
+        *--start = '0';
+    }
+    const auto count = static_cast<std::size_t>(end - start);
+    const std::size_t integerDigits = count - static_cast<std::size_t>(p);
+    std::memcpy(out, start, integerDigits);
+    if (p == 0) {
+        return integerDigits;
+    }
+    out[integerDigits] = '.';
+    std::memcpy(out + integerDigits + 1, start + integerDigits, static_cast<std::size_t>(p));
+    return count + 1;
+}
+
 } // namespace
 
 bool ConvertFloatDirectly(const Conversion &conv, double value, DirectFloat &text)
@@ -103,6 +170,9 @@ bool ConvertFloatDirectly(const Conversion &conv, double value, DirectFloat &tex
     const int p = static_cast<int>(precision);
     switch (conv.type | 0x20) { // the lower-case conversion
     case 'f':
+        if (text.finite && (text.length = SmallFixedText(magnitude, p, digits)) != 0) {
+            break;
+        }
         text.length = static_cast<std::size_t>(
             std::to_chars(digits, digits + DirectFloat::kCapacity, magnitude, std::chars_format::fixed, p)
                 .ptr -
