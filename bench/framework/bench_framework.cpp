@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
 #include <string>
 #include <uvo_host/emulator_control.h>
 

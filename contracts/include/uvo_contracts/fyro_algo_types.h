@@ -5,13 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-
-// The configuration of the library's public interface (FyroAppCfg in
-// <uvofyrofw/fyro_interface.h>); the algorithm library is handed a pointer.
-struct FyroAppCfg;
-
-// Entries of each buffer array of FyroAlgoParam; pinned by its layout below.
-constexpr uint32_t FYRO_ALGO_MAX_BUFS = 16;
+#include <uvofyrofw/fyro_interface.h>
 
 constexpr int32_t FYRO_ALGO_MEM_TYPE_SHARED = 3;  // sharedEnv
 constexpr int32_t FYRO_ALGO_MEM_TYPE_REQUEST = 0; // request buffers
@@ -33,10 +27,10 @@ struct FyroAlgoParam {
     FyroAlgoMem sharedEnv; // shared by the library and the device
     uint32_t inputCnt;
     uint32_t outputCnt;
-    FyroAlgoMem inputs[FYRO_ALGO_MAX_BUFS];
-    FyroAlgoMem outputs[FYRO_ALGO_MAX_BUFS];
-    void *workEnvAddr;     // private CPU memory of the library
-    uint32_t workEnvSize;  // set by the library's size query
+    FyroAlgoMem inputs[FYRO_MAX_BUF_NUM]; // one for each buffer of the request
+    FyroAlgoMem outputs[FYRO_MAX_BUF_NUM];
+    void *workEnvAddr;    // private CPU memory of the library
+    uint32_t workEnvSize; // set by the library's size query
     uint32_t reserved1;
 };
 
@@ -45,8 +39,10 @@ static_assert(sizeof(FyroAlgoMem) == 24 && offsetof(FyroAlgoMem, size) == 8, "Fy
 static_assert(offsetof(FyroAlgoMem, addr) == 16, "FyroAlgoMem layout");
 static_assert(offsetof(FyroAlgoParam, appCfgSize) == 8, "FyroAlgoParam layout");
 static_assert(offsetof(FyroAlgoParam, sharedEnv) == 16, "FyroAlgoParam layout");
-static_assert(offsetof(FyroAlgoParam, inputCnt) == 40 && offsetof(FyroAlgoParam, outputCnt) == 44, "FyroAlgoParam layout");
-static_assert(offsetof(FyroAlgoParam, inputs) == 48 && offsetof(FyroAlgoParam, outputs) == 432, "FyroAlgoParam layout");
+static_assert(offsetof(FyroAlgoParam, inputCnt) == 40 && offsetof(FyroAlgoParam, outputCnt) == 44,
+              "FyroAlgoParam layout");
+static_assert(offsetof(FyroAlgoParam, inputs) == 48 && offsetof(FyroAlgoParam, outputs) == 432,
+              "FyroAlgoParam layout");
 static_assert(offsetof(FyroAlgoParam, workEnvAddr) == 816, "FyroAlgoParam layout");
 static_assert(offsetof(FyroAlgoParam, workEnvSize) == 824, "FyroAlgoParam layout");
 static_assert(sizeof(FyroAlgoParam) == 832, "FyroAlgoParam layout");

@@ -1,6 +1,7 @@
 #include "framework_log.h"
 
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
+#include <uvofyrofw/kolog_record.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,7 +20,7 @@ KologEntry NextEntry(const char *mangledName)
 int Capture(uint32_t level, KologEntry next, const ZETO::Kodiag::KologLabel &label, const char *fmt,
             va_list ap)
 {
-    char message[4096] = {};
+    char message[KOLOG_RECORD_MESSAGE_FIELD_MAX] = {};
     if (fmt != nullptr) {
         vsnprintf(message, sizeof message, fmt, ap);
     }
@@ -41,43 +42,20 @@ void FrameworkLog::Add(CapturedLog record)
 {
     std::function<void(const CapturedLog &)> observer;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        observer = m_observer;
+        std::lock_guard<std::mutex> lock(mutex_);
+        observer = observer_;
     }
     if (observer) {
         observer(record);
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_records.push_back(std::move(record));
+    std::lock_guard<std::mutex> lock(mutex_);
+    KeepLocked(std::move(record));
 }
 
 void FrameworkLog::SetObserver(std::function<void(const CapturedLog &)> observer)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_observer = std::move(observer);
-}
-
-std::vector<CapturedLog> FrameworkLog::Records()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_records;
-}
-
-std::vector<CapturedLog> FrameworkLog::Matching(const std::string &text, uint32_t level)
-{
-    std::vector<CapturedLog> found;
-    for (CapturedLog &record : Records()) {
-        if ((level == 0 || record.level == level) && record.message.find(text) != std::string::npos) {
-            found.push_back(std::move(record));
-        }
-    }
-    return found;
-}
-
-void FrameworkLog::Clear()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_records.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 namespace ZETO {

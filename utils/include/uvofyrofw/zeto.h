@@ -4,6 +4,7 @@
 #define UVOFYROFW_ZETO_H
 
 // Reference counting, Parcel and its vectors, Observable
+#include <uvofyrofw/parcel.h>
 #include <uvofyrofw/ref_counting.h>
 
 // String utilities, Unicode conversion, paths and directories, date and time
@@ -18,8 +19,13 @@
 #include <uvofyrofw/worker_thread.h>
 
 // I/O event reactor, event reactor and demultiplexer, timer
+#include <uvofyrofw/interval_timer.h>
 #include <uvofyrofw/io_reactor.h>
+#include <uvofyrofw/timer_reactor.h>
 
 // File contents, mapped files, anonymous shared memory
+#include <uvofyrofw/ashmem.h>
+#include <uvofyrofw/file_contents.h>
+#include <uvofyrofw/mapped_file.h>
 
 #endif

@@ -1,8 +1,14 @@
-#include "client/record_sender.h"
-
-#include <uvofyrofw/kolog_record.h>
+// How a writer puts one log record (<uvofyrofw/kolog_record.h>) on the log
+// daemon's input socket: a fresh non-blocking datagram socket per record, one
+// gathered write of header, tag field and message field, no heap and no
+// state. Every writer of the socket sends this way: the library's log client
+// and the host platform's stand-in of the platform log service.
+#ifndef UVO_CONTRACTS_KOLOG_SENDER_H
+#define UVO_CONTRACTS_KOLOG_SENDER_H
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,15 +17,21 @@
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <uvofyrofw/kolog_record.h>
 
 namespace uvo {
 namespace log {
 
-namespace {
+enum class FailureReport {
+    Silent,   // a missing daemon is not an error worth a word
+    ToStderr, // socket and connect failures are written to file descriptor 2
+};
+
+namespace sender_detail {
 
 // Opens a socket connected to the daemon, or returns -1 (after saying why
 // when asked to).
-int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report)
+inline int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report)
 {
     int fd;
     do {
@@ -44,7 +56,7 @@ int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report)
     return fd;
 }
 
-int64_t MonotonicMs()
+inline int64_t MonotonicMs()
 {
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -54,7 +66,7 @@ int64_t MonotonicMs()
 // One gathered write; while the daemon's queue is full, waits for room until
 // waitMs have passed (a connected datagram socket polls writable when the
 // peer's queue has room).
-ssize_t WriteRecord(int fd, const iovec *pieces, int waitMs)
+inline ssize_t WriteRecord(int fd, const iovec *pieces, int waitMs)
 {
     const int64_t deadline = MonotonicMs() + waitMs;
     for (;;) {
@@ -71,10 +83,17 @@ ssize_t WriteRecord(int fd, const iovec *pieces, int waitMs)
     }
 }
 
-} // namespace
+} // namespace sender_detail
 
-int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_t domain, const char *tag,
-               const char *message, size_t messageLength, FailureReport report, int fullQueueWaitMs)
+// Sends tag (cut to 31 characters) and message, a zero-terminated string of
+// messageLength (at most 4095) characters, to the socket at daemon. Keeps
+// the low 4 bits of type, 3 of level and 24 of domain. A daemon whose queue
+// is full drops the record at once when fullQueueWaitMs is 0; otherwise the
+// send waits up to that many milliseconds for room. Returns the bytes sent,
+// or -1.
+inline int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_t domain,
+                      const char *tag, const char *message, size_t messageLength, FailureReport report,
+                      int fullQueueWaitMs)
 {
     // The tag is copied so that its field always ends in a zero byte.
     char tagField[KOLOG_RECORD_TAG_FIELD_MAX];
@@ -88,7 +107,7 @@ int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_
     header.tid = static_cast<uint32_t>(gettid());
     header.domain = KologRecordDomain(domain);
 
-    int fd = ConnectToDaemon(daemon, report);
+    int fd = sender_detail::ConnectToDaemon(daemon, report);
     if (fd < 0)
         return -1;
 
@@ -106,10 +125,12 @@ int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_
         {tagField, tagLength + 1},
         {const_cast<char *>(message), messageLength + 1},
     };
-    ssize_t sent = WriteRecord(fd, pieces, fullQueueWaitMs);
+    ssize_t sent = sender_detail::WriteRecord(fd, pieces, fullQueueWaitMs);
     close(fd);
     return sent < 0 ? -1 : static_cast<int>(sent);
 }
 
 } // namespace log
 } // namespace uvo
+
+#endif

@@ -1,9 +1,10 @@
-// Import declarations of the platform log service (libkolog.so) that the
-// accelerator framework and its buffer layer write their diagnostics to.
-// The service's own headers are not part of this project; these declarations
-// state the calling interface the library relies on.
-#ifndef UVOFYROFW_LOG_BASE_INTERNAL_KOLOG_H
-#define UVOFYROFW_LOG_BASE_INTERNAL_KOLOG_H
+// Call interface of the platform log service (libkolog.so) that the
+// accelerator framework and its buffer layer write their diagnostics to, and
+// that the host platform's stand-in of the service implements. The service's
+// own headers are not part of this project; these declarations state the
+// calling interface the library relies on.
+#ifndef UVO_CONTRACTS_KOLOG_H
+#define UVO_CONTRACTS_KOLOG_H
 
 #include <cstdint>
 
