@@ -17,33 +17,6 @@ namespace log {
 
 namespace {
 
-// Opens a socket connected to the daemon, or returns -1 (after saying why
-// when asked to).
-int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report)
-{
-    int fd;
-    do {
-        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (report == FailureReport::ToStderr)
-            dprintf(STDERR_FILENO, "KologBase: Can't create socket! Errno: %d\n", errno);
-        return -1;
-    }
-    int rc;
-    do {
-        rc = connect(fd, reinterpret_cast<const sockaddr *>(&daemon), sizeof daemon);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0) {
-        int err = errno;
-        if (report == FailureReport::ToStderr)
-            dprintf(STDERR_FILENO, "KologBase: Can't connect to server. Errno: %d\n", err);
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 int64_t MonotonicMs()
 {
     timespec now = {};
@@ -73,8 +46,44 @@ ssize_t WriteRecord(int fd, const iovec *pieces, int waitMs)
 
 } // namespace
 
+int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report)
+{
+    int fd;
+    do {
+        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (report == FailureReport::ToStderr)
+            dprintf(STDERR_FILENO, "KologBase: Can't create socket! Errno: %d\n", errno);
+        return -1;
+    }
+    int rc;
+    do {
+        rc = connect(fd, reinterpret_cast<const sockaddr *>(&daemon), sizeof daemon);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+        int err = errno;
+        if (report == FailureReport::ToStderr)
+            dprintf(STDERR_FILENO, "KologBase: Can't connect to server. Errno: %d\n", err);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_t domain, const char *tag,
                const char *message, size_t messageLength, FailureReport report, int fullQueueWaitMs)
+{
+    int fd = ConnectToDaemon(daemon, report);
+    if (fd < 0)
+        return -1;
+    int sent = SendRecordOn(fd, type, level, domain, tag, message, messageLength, fullQueueWaitMs);
+    close(fd);
+    return sent;
+}
+
+int SendRecordOn(int fd, uint32_t type, uint32_t level, uint32_t domain, const char *tag, const char *message,
+                 size_t messageLength, int fullQueueWaitMs)
 {
     // The tag is copied so that its field always ends in a zero byte.
     char tagField[KOLOG_RECORD_TAG_FIELD_MAX];
@@ -87,10 +96,6 @@ int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_
     header.pid = 0;
     header.tid = static_cast<uint32_t>(gettid());
     header.domain = KologRecordDomain(domain);
-
-    int fd = ConnectToDaemon(daemon, report);
-    if (fd < 0)
-        return -1;
 
     timespec realtime = {};
     timespec monotonic = {};
@@ -107,7 +112,6 @@ int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_
         {const_cast<char *>(message), messageLength + 1},
     };
     ssize_t sent = WriteRecord(fd, pieces, fullQueueWaitMs);
-    close(fd);
     return sent < 0 ? -1 : static_cast<int>(sent);
 }
 

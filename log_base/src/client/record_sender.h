@@ -1,7 +1,8 @@
 // Sends one log record to the log daemon's input socket: a fresh non-blocking
 // datagram socket per record, one gathered write of header, tag field and
 // message field, no heap and no state. Shared by the library's log client and
-// the host platform's log service.
+// the host platform's log service, which also writes records to a socket it
+// keeps connected.
 #ifndef UVOFYROFW_LOG_BASE_CLIENT_RECORD_SENDER_H
 #define UVOFYROFW_LOG_BASE_CLIENT_RECORD_SENDER_H
 
@@ -25,6 +26,16 @@ enum class FailureReport {
 // or -1.
 int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_t domain, const char *tag,
                const char *message, size_t messageLength, FailureReport report, int fullQueueWaitMs);
+
+// A non-blocking, close-on-exec datagram socket connected to daemon, or -1
+// (after saying why when asked to).
+int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report);
+
+// SendRecord's record, written to fd, a socket connected to the daemon.
+// Returns the bytes sent, or -1 with errno set (EAGAIN: the daemon's queue
+// stayed full).
+int SendRecordOn(int fd, uint32_t type, uint32_t level, uint32_t domain, const char *tag, const char *message,
+                 size_t messageLength, int fullQueueWaitMs);
 
 } // namespace log
 } // namespace uvo
