@@ -5,7 +5,13 @@
 #   <name>/include   its public, installed headers (<uvofyrofw/...>);
 #   the headers of each subsystem in DEPENDS: that subsystem's include/ and
 #   the internal set it publishes for its neighbours in <dep>/internal
-#   (<log_base_internal/...>).
+#   (<log_base_internal/...>); DEPENDS may also name "contracts", the records
+#   shared with the kernel, the vendor library and the stand-ins
+#   (<uvo_contracts/...>).
+# A subsystem depends only on those added before it, which are the layers
+# below it; the dependencies are kept in the global property
+# UVO_SUBSYSTEM_DEPENDS as "<name>:<dep>,<dep>" entries for the include-rule
+# test.
 # The target uvo_<name>_headers carries <name>/include and <name>/internal for
 # the subsystems, tests and tools that depend on it, uvo_<name>_private adds
 # <name>/src for the subsystem's own white-box tests. Subfolders add sources
@@ -37,8 +43,16 @@ function(uvo_subsystem name)
   target_include_directories(uvo_${name} PRIVATE ${dir}/src)
   target_link_libraries(uvo_${name} PRIVATE uvo_${name}_headers)
   foreach(dep IN LISTS S_DEPENDS)
-    target_link_libraries(uvo_${name} PRIVATE uvo_${dep}_headers)
+    if(TARGET uvo_${dep}_headers)
+      target_link_libraries(uvo_${name} PRIVATE uvo_${dep}_headers)
+    elseif(dep STREQUAL "contracts" AND TARGET uvo_contracts)
+      target_link_libraries(uvo_${name} PRIVATE uvo_contracts)
+    else()
+      message(FATAL_ERROR "uvo_subsystem(${name}): ${dep} is not a subsystem added before ${name}")
+    endif()
   endforeach()
+  string(REPLACE ";" "," deps "${S_DEPENDS}")
+  set_property(GLOBAL APPEND PROPERTY UVO_SUBSYSTEM_DEPENDS "${name}:${deps}")
   uvo_warnings(uvo_${name})
 
   # The shared library and its static twin carry the objects; users of the

@@ -1,5 +1,6 @@
 // Pairs of ours and baseline, compared by their median times after the run.
-#pragma once
+#ifndef UVO_BENCH_BOUNDED_MEMORY_RATIO_REPORTER_H
+#define UVO_BENCH_BOUNDED_MEMORY_RATIO_REPORTER_H
 
 #include "bench/support/timed_console_reporter.h"
 
@@ -19,3 +20,5 @@ public:
     // Prints ours / baseline for each pair and whether it meets its target.
     void PrintRatios(const std::vector<BenchPair> &pairs) const;
 };
+
+#endif

@@ -4,13 +4,13 @@
 // post-processing) with the cache model on and off, next to the same
 // operation computed directly on ordinary memory. Prints each pair's ratio.
 #include "bench/support/timed_console_reporter.h"
-#include "framework/src/algo/vornfyro_entries.h"
-#include "framework/src/driver/fyro_driver.h"
 #include "host/emulator/image_ops.h"
 #include "host/testing/direct_client.h"
 #include "host/testing/dma_buffer.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/request_setup.h"
+#include <uvo_contracts/fyro_driver.h>
+#include <uvo_contracts/vornfyro_entries.h>
 
 #include <uvo_host/emulator_control.h>
 

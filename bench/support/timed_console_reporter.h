@@ -1,6 +1,7 @@
 // The console report as usual, plus every benchmark's time per iteration by
 // name, so that a benchmark can print its own ratio table after the run.
-#pragma once
+#ifndef UVO_BENCH_SUPPORT_TIMED_CONSOLE_REPORTER_H
+#define UVO_BENCH_SUPPORT_TIMED_CONSOLE_REPORTER_H
 
 #include <benchmark/benchmark.h>
 
@@ -32,3 +33,5 @@ private:
 };
 
 } // namespace uvo_bench
+
+#endif

@@ -1,6 +1,6 @@
-#include "buffer/src/fyro_buffer.h"
+#include <buffer_internal/fyro_buffer.h>
 
-#include "framework/src/log/fyro_log.h"
+#include "buffer_log.h"
 #include <unistd.h>
 
 namespace {

@@ -1,7 +1,6 @@
 #include <uvofyrofw/fyro_ion_device.h>
 
-#include "buffer/src/dma_heap_uapi.h"
-#include "framework/src/log/fyro_log.h"
+#include "buffer_log.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -9,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <uvo_contracts/dma_heap.h>
 
 namespace vorn {
 namespace {

@@ -3,7 +3,8 @@
 // consumes a prefix of them, each conversion (and each '*') agreeing with the
 // type of the slot it takes, so the engines never read an argument as a type
 // it was not passed as.
-#pragma once
+#ifndef UVO_FUZZ_FORMAT_FORMAT_INPUT_H
+#define UVO_FUZZ_FORMAT_FORMAT_INPUT_H
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -171,3 +172,5 @@ inline Generated Generate(FuzzedDataProvider &in, bool withMarkers)
 }
 
 } // namespace format_fuzz
+
+#endif

@@ -1,5 +1,6 @@
 // Checks shared by the format fuzzers: a destination followed by guard bytes.
-#pragma once
+#ifndef UVO_FUZZ_FORMAT_FUZZ_CHECKS_H
+#define UVO_FUZZ_FORMAT_FUZZ_CHECKS_H
 
 #include <cstddef>
 #include <cstdlib>
@@ -43,3 +44,5 @@ private:
 };
 
 } // namespace format_fuzz
+
+#endif

@@ -2,8 +2,8 @@
 // destination of its type (with the element count after c, s and [
 // destinations), calls the scan function with them, and traps when a store
 // lands beyond a destination.
-#ifndef UVOFYROFW_FUZZ_SCAN_SCAN_FUZZ_CASE_H
-#define UVOFYROFW_FUZZ_SCAN_SCAN_FUZZ_CASE_H
+#ifndef UVO_FUZZ_SCAN_SCAN_FUZZ_CASE_H
+#define UVO_FUZZ_SCAN_SCAN_FUZZ_CASE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "host/emulator/core_device.h"
 
-#include "framework/src/driver/fyro_driver.h"
 #include "host/emulator/call_ledger.h"
 #include "host/emulator/device_work.h"
 #include "host/emulator/dma_heap.h"
+#include <uvo_contracts/fyro_driver.h>
 
 #include <cerrno>
 #include <chrono>

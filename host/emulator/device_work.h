@@ -5,8 +5,8 @@
 #ifndef UVO_HOST_EMULATOR_DEVICE_WORK_H
 #define UVO_HOST_EMULATOR_DEVICE_WORK_H
 
-#include "framework/src/driver/fyro_driver.h"
 #include "host/emulator/dma_buf.h"
+#include <uvo_contracts/fyro_driver.h>
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #include "host/testing/direct_client.h"
 
-#include "framework/src/algo/vornfyro_entries.h"
+#include <uvo_contracts/vornfyro_entries.h>
+#include <uvofyrofw/fyro_interface.h>
 
 #include <cstring>
 #include <fcntl.h>

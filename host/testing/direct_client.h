@@ -7,9 +7,9 @@
 #ifndef UVO_HOST_TESTING_DIRECT_CLIENT_H
 #define UVO_HOST_TESTING_DIRECT_CLIENT_H
 
-#include "framework/src/algo/fyro_algo_types.h"
-#include "framework/src/driver/fyro_driver.h"
 #include "host/testing/dma_buffer.h"
+#include <uvo_contracts/fyro_algo_types.h>
+#include <uvo_contracts/fyro_driver.h>
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,8 @@
 // The library's depth-map entry points: block-matching disparity of a
 // rectified pair of 8-bit planes (see uvo_host/vorn_depth.h for the
 // arguments). The state is process-wide, as the entry points carry no handle.
-#include "framework/src/algo/vornfyro_entries.h"
+#include <uvo_contracts/vornfyro_entries.h>
+#include <uvofyrofw/fyro_interface.h>
 
 #include <uvo_host/vorn_depth.h>
 

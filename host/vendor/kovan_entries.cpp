@@ -4,10 +4,10 @@
 // Pre-processing describes the request in the driver request's body and
 // writes its ticket into the shared memory; post-processing accepts the
 // device's result only when it answers that very request.
-#include "framework/src/algo/vornfyro_entries.h"
 #include "host/vendor/entry_faults.h"
 #include "host/vendor/flow_table.h"
 #include "host/vendor/request_body.h"
+#include <uvo_contracts/vornfyro_entries.h>
 
 #include <uvo_host/vorn_formats.h>
 

@@ -4,7 +4,8 @@
 #ifndef UVO_HOST_VENDOR_REQUEST_BODY_H
 #define UVO_HOST_VENDOR_REQUEST_BODY_H
 
-#include "framework/src/algo/fyro_algo_types.h"
+#include <uvo_contracts/fyro_algo_types.h>
+#include <uvofyrofw/fyro_interface.h>
 
 #include <uvo_host/vorn_formats.h>
 

@@ -2,8 +2,8 @@
 // inside a test file's unnamed namespace, where the case tables live, so
 // that argument-dependent lookup finds the printer; <ostream> and <utility>
 // must be included before.
-#ifndef UVOFYROFW_TESTS_BOUNDS_CHECK_INPUT_CASE_PRINTER_H
-#define UVOFYROFW_TESTS_BOUNDS_CHECK_INPUT_CASE_PRINTER_H
+#ifndef UVO_TESTS_BOUNDS_CHECK_INPUT_CASE_PRINTER_H
+#define UVO_TESTS_BOUNDS_CHECK_INPUT_CASE_PRINTER_H
 
 template <typename Case, typename = decltype(std::declval<Case>().input),
           typename = decltype(std::declval<Case>().format)>

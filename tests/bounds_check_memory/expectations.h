@@ -1,6 +1,7 @@
 // What a table row expects of one call: its result and the state of the
 // destination afterwards.
-#pragma once
+#ifndef UVO_TESTS_BOUNDS_CHECK_MEMORY_EXPECTATIONS_H
+#define UVO_TESTS_BOUNDS_CHECK_MEMORY_EXPECTATIONS_H
 
 #include <uvofyrofw/bounded_memory.h>
 
@@ -25,3 +26,5 @@ inline constexpr Expect kOverlapCleared{EOVERLAP_CLEARED, After::Reset};
 
 // Where a copy's source lies.
 enum class Src { Null, Separate, Arena };
+
+#endif

@@ -1,6 +1,7 @@
 // Calls a bounded printf function on a guarded destination of an exact
 // capacity and captures its result and what the destination holds.
-#pragma once
+#ifndef UVO_TESTS_BOUNDS_CHECK_OUTPUT_FORMAT_CALL_H
+#define UVO_TESTS_BOUNDS_CHECK_OUTPUT_FORMAT_CALL_H
 
 #include <cstdarg>
 #include <ostream>
@@ -66,3 +67,5 @@ inline std::string Sprintf(const char *format, ...)
     }
     return r.text;
 }
+
+#endif

@@ -1,7 +1,8 @@
 // One table row of a string function call and the machinery that runs it on
 // byte or wide strings: the arena is set up from narrow text, widened for
 // the wide functions, and compared element for element afterwards.
-#pragma once
+#ifndef UVO_TESTS_BOUNDS_CHECK_STRING_STRING_TABLE_H
+#define UVO_TESTS_BOUNDS_CHECK_STRING_STRING_TABLE_H
 
 #include <uvofyrofw/bounded_string.h>
 
@@ -99,3 +100,5 @@ template <typename Char, typename Fn> auto WithoutCount(Fn fn)
 {
     return [fn](Char *d, std::size_t m, const Char *s, std::size_t) { return fn(d, m, s); };
 }
+
+#endif

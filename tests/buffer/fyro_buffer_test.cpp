@@ -1,7 +1,7 @@
 // FyroBuffer and the DMA-heap device against the emulated heap with its
 // non-coherent cache model.
-#include "buffer/src/fyro_buffer.h"
 #include "host_test_env.h"
+#include <buffer_internal/fyro_buffer.h>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>

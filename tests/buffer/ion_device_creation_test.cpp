@@ -1,9 +1,9 @@
 // Creation of the DMA-heap device singleton. A process creates it once, so
 // this runs as a program of its own, in order: first with the heap missing,
 // then with many threads asking for it at once.
-#include "buffer/src/fyro_buffer.h"
 #include "host_test_env.h"
 #include <atomic>
+#include <buffer_internal/fyro_buffer.h>
 #include <thread>
 #include <vector>
 

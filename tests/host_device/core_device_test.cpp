@@ -1,9 +1,9 @@
 // The emulated driver's commands: their records, the refusals of a real
 // driver, the state after sequences of commands, injected failures and the
 // release of a closed descriptor.
-#include "framework/src/driver/fyro_driver.h"
 #include "host/testing/dma_buffer.h"
 #include "host/testing/host_fixture.h"
+#include <uvo_contracts/fyro_driver.h>
 
 #include <uvo_host/emulator_control.h>
 #include <uvo_host/vorn_formats.h>

@@ -1,7 +1,7 @@
 // The reference library's depth-map entry points: the call sequence, argument
 // checks, and the disparity map against a plain block-matching reference.
-#include "framework/src/algo/vornfyro_entries.h"
 #include "host/testing/request_setup.h"
+#include <uvo_contracts/vornfyro_entries.h>
 
 #include <uvo_host/vorn_depth.h>
 

@@ -1,7 +1,7 @@
 // The reference library's accelerator entry points called directly, without
 // a device: what they accept, what they refuse, and what they write.
-#include "framework/src/algo/vornfyro_entries.h"
 #include "host/testing/request_setup.h"
+#include <uvo_contracts/vornfyro_entries.h>
 
 #include <uvo_host/vorn_formats.h>
 

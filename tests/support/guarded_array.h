@@ -1,6 +1,7 @@
 // Test arrays whose last element lies right before an inaccessible page, so
 // that any access past their end faults at once.
-#pragma once
+#ifndef UVO_TESTS_SUPPORT_GUARDED_ARRAY_H
+#define UVO_TESTS_SUPPORT_GUARDED_ARRAY_H
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,3 +54,5 @@ class GuardedBuffer : public GuardedArray<char> {
 public:
     explicit GuardedBuffer(std::size_t size) : GuardedArray<char>(size, 0) {}
 };
+
+#endif

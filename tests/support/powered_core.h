@@ -3,11 +3,11 @@
 #ifndef UVO_TESTS_SUPPORT_POWERED_CORE_H
 #define UVO_TESTS_SUPPORT_POWERED_CORE_H
 
-#include "framework/src/driver/fyro_driver.h"
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <uvo_contracts/fyro_driver.h>
 #include <uvofyrofw/fyro_interface.h>
 
 class PoweredCore {

@@ -4,11 +4,11 @@
 #ifndef UVO_TESTS_SUPPORT_PROCESSOR_TEST_H
 #define UVO_TESTS_SUPPORT_PROCESSOR_TEST_H
 
-#include "framework/src/algo/algo_lib.h"
-#include "framework/src/processor/fyro_processor_kinds.h"
+#include "algo/algo_lib.h"
 #include "host/testing/dma_buffer.h"
 #include "host_test_env.h"
 #include "powered_core.h"
+#include "processor/fyro_processor_kinds.h"
 #include <cstring>
 #include <memory>
 #include <vector>

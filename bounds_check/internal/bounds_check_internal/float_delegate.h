@@ -1,6 +1,7 @@
 // Floating-point conversions are delegated to the platform's printf: this is
 // the one call through which every engine reaches it.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_INTERNAL_FLOAT_DELEGATE_H
+#define UVOFYROFW_BOUNDS_CHECK_INTERNAL_FLOAT_DELEGATE_H
 
 #include <cstddef>
 
@@ -24,3 +25,5 @@ int FormatFloat(char *buffer, std::size_t size, const char *spec, const Conversi
                 const FloatValue &value);
 
 } // namespace uvo::format
+
+#endif

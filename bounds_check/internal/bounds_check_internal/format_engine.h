@@ -12,7 +12,8 @@
 //   kPointerStyle     how %p looks
 //   BeginConversion   reads markers after '%' and decides isPrivate
 //   FormatFloating    the floating-point conversion
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_INTERNAL_FORMAT_ENGINE_H
+#define UVOFYROFW_BOUNDS_CHECK_INTERNAL_FORMAT_ENGINE_H
 
 #include <cstdarg>
 #include <cstddef>
@@ -581,3 +582,5 @@ private:
 };
 
 } // namespace uvo::format
+
+#endif

@@ -1,6 +1,7 @@
 // The printf format grammar shared by every formatting engine of the library:
 // character classes, the state table and the per-conversion attributes.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_INTERNAL_FORMAT_GRAMMAR_H
+#define UVOFYROFW_BOUNDS_CHECK_INTERNAL_FORMAT_GRAMMAR_H
 
 #include <cstdint>
 #include <type_traits>
@@ -119,3 +120,5 @@ template <typename CharT> constexpr bool IsIntegerTypeAfterI(CharT ch)
 }
 
 } // namespace uvo::format
+
+#endif

@@ -1,7 +1,8 @@
 // Output side of the formatting engines: a cursor that never writes past its
 // limit, and the conversions between narrow and wide text that the engines
 // apply while they write.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_INTERNAL_FORMAT_OUTPUT_H
+#define UVOFYROFW_BOUNDS_CHECK_INTERNAL_FORMAT_OUTPUT_H
 
 #include <climits>
 #include <cstddef>
@@ -144,3 +145,5 @@ inline WriteStatus AppendWide(OutputCursor<wchar_t> &out, const wchar_t *text, s
 }
 
 } // namespace uvo::format
+
+#endif

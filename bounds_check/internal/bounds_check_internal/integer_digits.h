@@ -1,6 +1,7 @@
 // Integer digits, produced right to left into a fixed buffer that ends where
 // the text ends.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_INTERNAL_INTEGER_DIGITS_H
+#define UVOFYROFW_BOUNDS_CHECK_INTERNAL_INTEGER_DIGITS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -50,3 +51,5 @@ inline char *PowerOfTwoDigits(std::uint64_t value, char *end, unsigned shift, co
 }
 
 } // namespace uvo::format
+
+#endif

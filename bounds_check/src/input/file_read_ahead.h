@@ -1,8 +1,8 @@
 // Reading a file through a read-ahead buffer: blocks of 1024 bytes, a
 // byte-order mark dropped at the start of the file, and the file put back
 // just after the last consumed character when the scan ends.
-#ifndef UVOFYROFW_INPUT_FILE_READ_AHEAD_H
-#define UVOFYROFW_INPUT_FILE_READ_AHEAD_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_FILE_READ_AHEAD_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_FILE_READ_AHEAD_H
 
 #include "input/input_stream.h"
 

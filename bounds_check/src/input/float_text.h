@@ -1,8 +1,8 @@
 // The text of a floating-point field, collected before it is converted with
 // strtod: 350 characters inside the engine, then an allocated buffer that
 // grows to twice its capacity plus one.
-#ifndef UVOFYROFW_INPUT_FLOAT_TEXT_H
-#define UVOFYROFW_INPUT_FLOAT_TEXT_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_FLOAT_TEXT_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_FLOAT_TEXT_H
 
 #include <uvofyrofw/bounded_memory.h>
 

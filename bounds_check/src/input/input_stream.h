@@ -1,7 +1,7 @@
 // The input stream record the scanning engines read from: a string, a file
 // read ahead into a buffer, or standard input read character by character.
-#ifndef UVOFYROFW_INPUT_INPUT_STREAM_H
-#define UVOFYROFW_INPUT_INPUT_STREAM_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_INPUT_STREAM_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_INPUT_STREAM_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Integer conversions: the digits accumulate as a 64-bit magnitude with an
 // overflow flag, and the value stored depends on the conversion's sign, the
 // input's sign and the destination size.
-#ifndef UVOFYROFW_INPUT_INTEGER_VALUE_H
-#define UVOFYROFW_INPUT_INTEGER_VALUE_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_INTEGER_VALUE_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_INTEGER_VALUE_H
 
 #include <cstdint>
 #include <cstring>

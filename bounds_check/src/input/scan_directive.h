@@ -1,8 +1,8 @@
 // The conversion directive after a '%': width, modifiers and the
 // conversion character. Shared by both engines and by the destination
 // clearing of empty input.
-#ifndef UVOFYROFW_INPUT_SCAN_DIRECTIVE_H
-#define UVOFYROFW_INPUT_SCAN_DIRECTIVE_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_DIRECTIVE_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_DIRECTIVE_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The scanning engine, written once for byte and wide input: the format
 // loop, the conversions and the result rules. ScanTraits supplies what
 // differs between the two character widths, Input how characters are read.
-#ifndef UVOFYROFW_INPUT_SCAN_ENGINE_H
-#define UVOFYROFW_INPUT_SCAN_ENGINE_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_ENGINE_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_ENGINE_H
 
 #include <climits>
 #include <cstdarg>

@@ -1,7 +1,7 @@
 // The entry checks shared by the byte and wide scanf functions, and the
 // stream each of them scans.
-#ifndef UVOFYROFW_INPUT_SCAN_ENTRY_H
-#define UVOFYROFW_INPUT_SCAN_ENTRY_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_ENTRY_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_ENTRY_H
 
 #include <uvofyrofw/bounded_scan.h>
 

@@ -1,8 +1,8 @@
 // The destination of a c, s or [ conversion: an array of bytes or of wide
 // characters with its element count. Nothing is stored beyond the count; a
 // field that does not fit is emptied.
-#ifndef UVOFYROFW_INPUT_SCAN_FIELD_H
-#define UVOFYROFW_INPUT_SCAN_FIELD_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_FIELD_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_FIELD_H
 
 #include <cstddef>
 #include <cstring>

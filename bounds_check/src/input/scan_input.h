@@ -1,8 +1,8 @@
 // The two ways the engines read characters: straight from a string in
 // memory, or through a FILE (read ahead, or character by character). Each
 // tracks the characters consumed and whether the last read met the end.
-#ifndef UVOFYROFW_INPUT_SCAN_INPUT_H
-#define UVOFYROFW_INPUT_SCAN_INPUT_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_INPUT_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_INPUT_H
 
 #include <cstddef>
 

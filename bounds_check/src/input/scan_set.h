@@ -1,6 +1,6 @@
 // Scan sets of [ conversions: a bitmap of the characters between '[' and ']'.
-#ifndef UVOFYROFW_INPUT_SCAN_SET_H
-#define UVOFYROFW_INPUT_SCAN_SET_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_SET_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_SET_H
 
 #include <cstdint>
 #include <cstdlib>

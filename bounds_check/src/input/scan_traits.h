@@ -1,8 +1,8 @@
 // What differs between the byte and the wide scanning engine: the character
 // type read, its end-of-input value, whitespace, and character-by-character
 // stream reads.
-#ifndef UVOFYROFW_INPUT_SCAN_TRAITS_H
-#define UVOFYROFW_INPUT_SCAN_TRAITS_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_TRAITS_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_TRAITS_H
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The two scanning engines behind the exported scanf functions.
-#ifndef UVOFYROFW_INPUT_SEC_INPUT_H
-#define UVOFYROFW_INPUT_SEC_INPUT_H
+#ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_SEC_INPUT_H
+#define UVOFYROFW_BOUNDS_CHECK_INPUT_SEC_INPUT_H
 
 #include <cstdarg>
 #include <cwchar>

@@ -1,5 +1,6 @@
 // Checks shared by the bounded memory functions.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_MEMORY_MEMORY_CHECKS_H
+#define UVOFYROFW_BOUNDS_CHECK_MEMORY_MEMORY_CHECKS_H
 
 #include <uvofyrofw/bounded_types.h>
 
@@ -79,3 +80,5 @@ inline errno_t CheckCopyArguments(void *dest, std::size_t destMax, const void *s
 [[gnu::cold, gnu::noinline]] errno_t FillFailure(void *dest, std::size_t destMax, int c);
 
 } // namespace bounded
+
+#endif

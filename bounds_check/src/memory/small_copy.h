@@ -1,7 +1,8 @@
 // Inline copies of 1 to 64 bytes that never call the platform's memcpy.
 // Files that include this header are compiled without loop-to-library-call
 // rewriting, so the byte loop stays a loop.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_MEMORY_SMALL_COPY_H
+#define UVOFYROFW_BOUNDS_CHECK_MEMORY_SMALL_COPY_H
 
 #include <cstddef>
 #include <cstdint>
@@ -94,3 +95,5 @@ template <std::size_t N> inline void CopyExact(unsigned char *d, const unsigned 
 #undef BOUNDED_COPY_CASE
 
 } // namespace bounded
+
+#endif

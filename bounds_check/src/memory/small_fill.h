@@ -1,7 +1,8 @@
 // Inline fills of 1 to 32 bytes that never call the platform's memset.
 // Files that include this header are compiled without loop-to-library-call
 // rewriting, so the byte loop stays a loop.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_MEMORY_SMALL_FILL_H
+#define UVOFYROFW_BOUNDS_CHECK_MEMORY_SMALL_FILL_H
 
 #include "memory/small_copy.h"
 
@@ -34,3 +35,5 @@ constexpr std::size_t kSmallFillMax = 32;
 }
 
 } // namespace bounded
+
+#endif

@@ -1,5 +1,6 @@
 // The bounded engines behind the exported byte and wide printf functions.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_OUTPUT_BOUNDED_ENGINE_H
+#define UVOFYROFW_BOUNDS_CHECK_OUTPUT_BOUNDED_ENGINE_H
 
 #include <cstdarg>
 #include <cstdint>
@@ -100,3 +101,5 @@ template <typename CharT> int RunBoundedEngine(CharT *buffer, int capacity, cons
 }
 
 } // namespace uvo::format
+
+#endif

@@ -1,5 +1,6 @@
 // Argument checks shared by the exported printf functions.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_OUTPUT_DESTINATION_CHECK_H
+#define UVOFYROFW_BOUNDS_CHECK_OUTPUT_DESTINATION_CHECK_H
 
 #include <cstddef>
 
@@ -22,3 +23,5 @@ template <typename CharT> int RejectCall(CharT *dest, std::size_t destMax, std::
 }
 
 } // namespace uvo::format
+
+#endif

@@ -1,6 +1,7 @@
 // Character traits and the argument checks shared by the bounded string
 // functions, for byte and wide strings alike.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_STRING_STRING_CHECKS_H
+#define UVOFYROFW_BOUNDS_CHECK_STRING_STRING_CHECKS_H
 
 #include "memory/memory_checks.h"
 
@@ -68,3 +69,5 @@ template <typename Char> inline errno_t CheckCount(Char *dest, std::size_t count
 }
 
 } // namespace bounded
+
+#endif

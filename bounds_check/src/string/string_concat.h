@@ -1,6 +1,7 @@
 // The concatenation algorithm behind strcat_s, strncat_s and their wide
 // forms.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_STRING_STRING_CONCAT_H
+#define UVOFYROFW_BOUNDS_CHECK_STRING_STRING_CONCAT_H
 
 #include "string/string_checks.h"
 
@@ -47,3 +48,5 @@ errno_t ConcatString(Char *dest, std::size_t destMax, const Char *src, std::size
 }
 
 } // namespace bounded
+
+#endif

@@ -1,6 +1,7 @@
 // The copy algorithms behind strcpy_s, strncpy_s, their wide forms and the
 // two checkers.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_STRING_STRING_COPY_H
+#define UVOFYROFW_BOUNDS_CHECK_STRING_STRING_COPY_H
 
 #include "memory/small_copy.h"
 #include "string/string_checks.h"
@@ -118,3 +119,5 @@ errno_t CopyStringCount(Char *dest, std::size_t destMax, const Char *src, std::s
 }
 
 } // namespace bounded
+
+#endif

@@ -1,5 +1,6 @@
 // The tokeniser behind strtok_s and wcstok_s.
-#pragma once
+#ifndef UVOFYROFW_BOUNDS_CHECK_STRING_STRING_TOKEN_H
+#define UVOFYROFW_BOUNDS_CHECK_STRING_STRING_TOKEN_H
 
 namespace bounded {
 
@@ -44,3 +45,5 @@ template <typename Char> Char *NextToken(Char *str, const Char *delimiters, Char
 }
 
 } // namespace bounded
+
+#endif

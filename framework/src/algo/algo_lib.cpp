@@ -1,6 +1,6 @@
-#include "framework/src/algo/algo_lib.h"
+#include "algo/algo_lib.h"
 
-#include "framework/src/log/fyro_log.h"
+#include "log/fyro_log.h"
 #include <atomic>
 #include <dlfcn.h>
 

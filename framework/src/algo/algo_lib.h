@@ -3,8 +3,8 @@
 #ifndef UVOFYROFW_FRAMEWORK_ALGO_ALGO_LIB_H
 #define UVOFYROFW_FRAMEWORK_ALGO_ALGO_LIB_H
 
-#include "framework/src/algo/vornfyro_entries.h"
 #include <string>
+#include <uvo_contracts/vornfyro_entries.h>
 
 extern const std::string g_algoLibPath;
 extern const std::string g_kovanGetMemorySizeName;

@@ -1,4 +1,4 @@
-#include "framework/src/api/fyro_framework_state.h"
+#include "api/fyro_framework_state.h"
 
 namespace {
 FyroFrameworkState g_fyroState;

@@ -5,7 +5,7 @@
 #ifndef UVOFYROFW_FRAMEWORK_API_FYRO_FRAMEWORK_STATE_H
 #define UVOFYROFW_FRAMEWORK_API_FYRO_FRAMEWORK_STATE_H
 
-#include "framework/src/processor/fyro_processor.h"
+#include "processor/fyro_processor.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "framework/src/api/fyro_instance_checks.h"
+#include "api/fyro_instance_checks.h"
 
-#include "framework/src/log/fyro_log.h"
+#include "log/fyro_log.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #ifndef UVOFYROFW_FRAMEWORK_API_FYRO_INSTANCE_CHECKS_H
 #define UVOFYROFW_FRAMEWORK_API_FYRO_INSTANCE_CHECKS_H
 
-#include "framework/src/api/fyro_framework_state.h"
+#include "api/fyro_framework_state.h"
 #include <uvofyrofw/fyro_interface.h>
 
 // 0 when cfg names a flow and an image the accelerator takes, else -1 after

@@ -1,11 +1,11 @@
 #include <uvofyrofw/fyro_interface.h>
 
-#include "framework/src/algo/algo_lib.h"
-#include "framework/src/api/fyro_framework_state.h"
-#include "framework/src/api/fyro_instance_checks.h"
-#include "framework/src/api/fyro_power.h"
-#include "framework/src/api/fyro_processor_factory.h"
-#include "framework/src/log/fyro_log.h"
+#include "algo/algo_lib.h"
+#include "api/fyro_framework_state.h"
+#include "api/fyro_instance_checks.h"
+#include "api/fyro_power.h"
+#include "api/fyro_processor_factory.h"
+#include "log/fyro_log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "framework/src/api/fyro_power.h"
+#include "api/fyro_power.h"
 
-#include "framework/src/algo/algo_lib.h"
-#include "framework/src/log/fyro_log.h"
+#include "algo/algo_lib.h"
+#include "log/fyro_log.h"
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #ifndef UVOFYROFW_FRAMEWORK_API_FYRO_POWER_H
 #define UVOFYROFW_FRAMEWORK_API_FYRO_POWER_H
 
-#include "framework/src/api/fyro_framework_state.h"
+#include "api/fyro_framework_state.h"
 
 // Opens the device, powers it up and loads the algorithm library: 0, or -1
 // after logging with the device closed and nothing loaded.

@@ -1,7 +1,7 @@
-#include "framework/src/api/fyro_processor_factory.h"
+#include "api/fyro_processor_factory.h"
 
-#include "framework/src/log/fyro_log.h"
-#include "framework/src/processor/fyro_processor_kinds.h"
+#include "log/fyro_log.h"
+#include "processor/fyro_processor_kinds.h"
 
 namespace {
 

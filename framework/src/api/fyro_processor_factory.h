@@ -2,7 +2,7 @@
 #ifndef UVOFYROFW_FRAMEWORK_API_FYRO_PROCESSOR_FACTORY_H
 #define UVOFYROFW_FRAMEWORK_API_FYRO_PROCESSOR_FACTORY_H
 
-#include "framework/src/processor/fyro_processor.h"
+#include "processor/fyro_processor.h"
 #include <memory>
 #include <uvofyrofw/fyro_interface.h>
 

@@ -1,7 +1,7 @@
 #include <uvofyrofw/fyro_depth.h>
 
-#include "framework/src/algo/algo_lib.h"
-#include "framework/src/log/fyro_log.h"
+#include "algo/algo_lib.h"
+#include "log/fyro_log.h"
 #include <dlfcn.h>
 
 namespace {

@@ -1,14 +1,9 @@
-// Diagnostics of the accelerator framework and its buffer layer, written
-// through the platform log service with the framework's label.
+// Diagnostics of the accelerator framework, written through the platform log
+// service with the accelerator's label.
 #ifndef UVOFYROFW_FRAMEWORK_LOG_FYRO_LOG_H
 #define UVOFYROFW_FRAMEWORK_LOG_FYRO_LOG_H
 
-#include <log_base_internal/kolog.h>
-
-namespace {
-// Every source unit that logs holds its own constant copy of the label.
-const ZETO::Kodiag::KologLabel FYRO_LOG_LABEL = {3, 0xD002BA1, "UVO_FYRO"};
-} // namespace
+#include <buffer_internal/fyro_log_label.h>
 
 #define FYRO_LOG_MODULE "uvo_fyro"
 // Framework messages begin with module word, operation name and source line.
@@ -27,11 +22,5 @@ const ZETO::Kodiag::KologLabel FYRO_LOG_LABEL = {3, 0xD002BA1, "UVO_FYRO"};
 // at run time (a processor kind's own message texts).
 #define FYRO_LOGE_PREFIXED(op, prefixedFmt)                                                                  \
     ZETO::Kodiag::Kolog::Error(FYRO_LOG_LABEL, prefixedFmt, FYRO_LOG_MODULE, op, __LINE__)
-
-// Buffer-layer messages carry their own short prefix ("%s: ", "%s(%d): ")
-// in the format; these add only the label.
-#define FYRO_BUF_LOGE(fmt, ...) ZETO::Kodiag::Kolog::Error(FYRO_LOG_LABEL, fmt, ##__VA_ARGS__)
-#define FYRO_BUF_LOGI(fmt, ...) ZETO::Kodiag::Kolog::Info(FYRO_LOG_LABEL, fmt, ##__VA_ARGS__)
-#define FYRO_BUF_LOGD(fmt, ...) ZETO::Kodiag::Kolog::Debug(FYRO_LOG_LABEL, fmt, ##__VA_ARGS__)
 
 #endif

@@ -4,7 +4,7 @@
 #ifndef UVOFYROFW_FRAMEWORK_PROCESSOR_FYRO_KIND_PROCESSOR_H
 #define UVOFYROFW_FRAMEWORK_PROCESSOR_FYRO_KIND_PROCESSOR_H
 
-#include "framework/src/processor/fyro_processor.h"
+#include "processor/fyro_processor.h"
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

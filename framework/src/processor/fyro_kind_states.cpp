@@ -1,4 +1,4 @@
-#include "framework/src/processor/fyro_kind_states.h"
+#include "processor/fyro_kind_states.h"
 
 FyroKindState g_mtKindState;
 FyroKindState g_feKindState;

@@ -3,7 +3,7 @@
 #ifndef UVOFYROFW_FRAMEWORK_PROCESSOR_FYRO_KIND_STATES_H
 #define UVOFYROFW_FRAMEWORK_PROCESSOR_FYRO_KIND_STATES_H
 
-#include "framework/src/processor/fyro_kind_processor.h"
+#include "processor/fyro_kind_processor.h"
 
 extern FyroKindState g_mtKindState;
 extern FyroKindState g_feKindState;

@@ -1,6 +1,6 @@
-#include "framework/src/processor/fyro_processor.h"
+#include "processor/fyro_processor.h"
 
-#include "framework/src/log/fyro_log.h"
+#include "log/fyro_log.h"
 #include <new>
 #include <sys/ioctl.h>
 #include <uvofyrofw/bounded_memory.h>

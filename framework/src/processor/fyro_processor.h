@@ -5,12 +5,12 @@
 #ifndef UVOFYROFW_FRAMEWORK_PROCESSOR_FYRO_PROCESSOR_H
 #define UVOFYROFW_FRAMEWORK_PROCESSOR_FYRO_PROCESSOR_H
 
-#include "buffer/src/fyro_buffer.h"
-#include "framework/src/algo/fyro_algo_types.h"
-#include "framework/src/algo/vornfyro_entries.h"
-#include "framework/src/driver/fyro_driver.h"
+#include <buffer_internal/fyro_buffer.h>
 #include <cstdint>
 #include <memory>
+#include <uvo_contracts/fyro_algo_types.h>
+#include <uvo_contracts/fyro_driver.h>
+#include <uvo_contracts/vornfyro_entries.h>
 #include <uvofyrofw/fyro_interface.h>
 #include <vector>
 
@@ -19,6 +19,8 @@ struct FyroProcessorParam {
     FyroAlgoParam algoParam;
 };
 static_assert(sizeof(FyroProcessorParam) == 832, "FyroProcessorParam layout");
+// A request's buffers are described one for one in the algorithm record.
+static_assert(FYRO_MAX_BUF_NUM == FYRO_ALGO_MAX_BUFS, "request and algorithm record hold as many buffers");
 
 constexpr uint32_t FYRO_MODULE_ID_UNSET = 12;
 constexpr int64_t FYRO_IDLE_TIMEOUT_MS = 3000;

@@ -1,21 +1,14 @@
-#include "framework/src/processor/fyro_processor_kinds.h"
+#include "processor/fyro_processor_kinds.h"
 
-#include "framework/src/log/fyro_log.h"
-#include "framework/src/processor/fyro_kind_states.h"
+#include "log/fyro_log.h"
+#include "processor/fyro_kind_states.h"
 
 namespace {
-
-// Module numbers the driver knows the kinds by.
-constexpr uint32_t MT_MODULE_ID = 0;
-constexpr uint32_t FE_MODULE_ID = 1;
-constexpr uint32_t FET_MODULE_ID = 2;
-constexpr uint32_t FM_MODULE_ID = 3;
-constexpr uint32_t GR_MODULE_ID = 4;
 
 // The kinds' texts differ in wording and final punctuation; each is used as
 // it stands.
 const FyroKindTraits MT_KIND = {
-    MT_MODULE_ID,
+    FYRO_MODULE_MT,
     true,
     {
         FYRO_LOG_PREFIX "fyro mt not map buffer before request",
@@ -30,7 +23,7 @@ const FyroKindTraits MT_KIND = {
 };
 
 const FyroKindTraits FE_KIND = {
-    FE_MODULE_ID,
+    FYRO_MODULE_FE,
     false,
     {
         FYRO_LOG_PREFIX "fyro fe not map buffer before request",
@@ -45,7 +38,7 @@ const FyroKindTraits FE_KIND = {
 };
 
 const FyroKindTraits FET_KIND = {
-    FET_MODULE_ID,
+    FYRO_MODULE_FET,
     false,
     {
         FYRO_LOG_PREFIX "fyro fet not map buffer before request",
@@ -60,7 +53,7 @@ const FyroKindTraits FET_KIND = {
 };
 
 const FyroKindTraits FM_KIND = {
-    FM_MODULE_ID,
+    FYRO_MODULE_FM,
     false,
     {
         FYRO_LOG_PREFIX "fyro fm not map buffer before request",
@@ -75,7 +68,7 @@ const FyroKindTraits FM_KIND = {
 };
 
 const FyroKindTraits GR_KIND = {
-    GR_MODULE_ID,
+    FYRO_MODULE_GR,
     false,
     {
         FYRO_LOG_PREFIX "fyro gr not map buffer before request",

@@ -2,7 +2,7 @@
 #ifndef UVOFYROFW_FRAMEWORK_PROCESSOR_FYRO_PROCESSOR_KINDS_H
 #define UVOFYROFW_FRAMEWORK_PROCESSOR_FYRO_PROCESSOR_KINDS_H
 
-#include "framework/src/processor/fyro_kind_processor.h"
+#include "processor/fyro_kind_processor.h"
 
 class MtProcessor final : public FyroKindProcessor {
 public:

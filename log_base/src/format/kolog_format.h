@@ -1,5 +1,6 @@
 // The log client's formatter: printf formats with privacy markers.
-#pragma once
+#ifndef UVOFYROFW_LOG_BASE_FORMAT_KOLOG_FORMAT_H
+#define UVOFYROFW_LOG_BASE_FORMAT_KOLOG_FORMAT_H
 
 #include <cstdarg>
 #include <cstddef>
@@ -12,3 +13,5 @@
 // destination is emptied; after a format error it is emptied.
 int KologBaseFormat(char *strDest, size_t destMax, size_t count, int privacy, const char *format,
                     va_list argList);
+
+#endif

@@ -1,7 +1,8 @@
 // What the log formatter does differently from the bounded byte engine:
 // privacy markers, unlimited '*' values, fixed-width pointers, eager wide
 // characters and floating point without heap buffers.
-#pragma once
+#ifndef UVOFYROFW_LOG_BASE_FORMAT_KOLOG_POLICY_H
+#define UVOFYROFW_LOG_BASE_FORMAT_KOLOG_POLICY_H
 
 #include <cstddef>
 #include <cstdint>
@@ -85,3 +86,5 @@ template <bool PrivacyOn> struct KologPolicy {
 };
 
 } // namespace uvo::format
+
+#endif

@@ -7,6 +7,7 @@
 
 // String utilities, Unicode conversion, paths and directories, date and time
 #include <uvofyrofw/datetime.h>
+#include <uvofyrofw/paths.h>
 
 // Thread, semaphore and thread pool, read-write lock
 

@@ -1,7 +1,8 @@
 // The kernel's DMA-heap allocation and dma-buf cache-sync interfaces, as the
-// buffer layer speaks them. Records are shared with the kernel.
-#ifndef UVOFYROFW_BUFFER_DMA_HEAP_UAPI_H
-#define UVOFYROFW_BUFFER_DMA_HEAP_UAPI_H
+// library's buffer layer, the host's emulated heap and the programs that
+// allocate dma-bufs speak them. Records are shared with the kernel.
+#ifndef UVO_CONTRACTS_DMA_HEAP_H
+#define UVO_CONTRACTS_DMA_HEAP_H
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,8 @@ constexpr uint64_t FYRO_DMA_BUF_SYNC_READ = 1;
 constexpr uint64_t FYRO_DMA_BUF_SYNC_WRITE = 2;
 constexpr uint64_t FYRO_DMA_BUF_SYNC_START = 0;
 constexpr uint64_t FYRO_DMA_BUF_SYNC_END = 4;
+// Every flag bit the kernel accepts in a sync.
+constexpr uint64_t FYRO_DMA_BUF_SYNC_VALID_FLAGS = FYRO_DMA_BUF_SYNC_READ | FYRO_DMA_BUF_SYNC_WRITE | FYRO_DMA_BUF_SYNC_END;
 
 static_assert(sizeof(FyroDmaHeapAllocation) == 24, "dma_heap_allocation_data layout");
 static_assert(offsetof(FyroDmaHeapAllocation, fd) == 8, "dma_heap_allocation_data layout");

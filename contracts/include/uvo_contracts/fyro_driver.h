@@ -1,8 +1,9 @@
-// Commands and records of the accelerator driver "/dev/uvo_core". Every
+// Commands and records of the accelerator driver "/dev/uvo_core", shared by
+// the library, the driver (on the host, its emulator) and their tests. Every
 // record is little-endian and zeroed before its fields are set. All command
 // numbers encode read-write and size 4, whatever record they carry.
-#ifndef UVOFYROFW_FRAMEWORK_DRIVER_FYRO_DRIVER_H
-#define UVOFYROFW_FRAMEWORK_DRIVER_FYRO_DRIVER_H
+#ifndef UVO_CONTRACTS_FYRO_DRIVER_H
+#define UVO_CONTRACTS_FYRO_DRIVER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,17 @@ static_assert(FYRO_IOC_GET_MEM_SIZE == _IOWR('c', 15, uint32_t), "command encodi
 
 // Attribute of every mapping the framework asks for.
 constexpr uint32_t FYRO_MAP_ATTRIBUTE = 3;
+
+// Module numbers, carried in moduleId and work_module: one module serves each
+// processor kind.
+enum FyroModule : uint32_t {
+    FYRO_MODULE_MT = 0,
+    FYRO_MODULE_FE = 1,
+    FYRO_MODULE_FET = 2,
+    FYRO_MODULE_FM = 3,
+    FYRO_MODULE_GR = 4,
+    FYRO_MODULE_COUNT = 5,
+};
 
 struct FyroMemSizeArg {
     uint32_t moduleId; // in

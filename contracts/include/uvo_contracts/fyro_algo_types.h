@@ -1,11 +1,17 @@
 // Records exchanged with the vendor algorithm library. Little-endian, 64-bit
 // pointers; the layout is an interface with that library.
-#ifndef UVOFYROFW_FRAMEWORK_ALGO_FYRO_ALGO_TYPES_H
-#define UVOFYROFW_FRAMEWORK_ALGO_FYRO_ALGO_TYPES_H
+#ifndef UVO_CONTRACTS_FYRO_ALGO_TYPES_H
+#define UVO_CONTRACTS_FYRO_ALGO_TYPES_H
 
 #include <cstddef>
 #include <cstdint>
-#include <uvofyrofw/fyro_interface.h>
+
+// The configuration of the library's public interface (FyroAppCfg in
+// <uvofyrofw/fyro_interface.h>); the algorithm library is handed a pointer.
+struct FyroAppCfg;
+
+// Entries of each buffer array of FyroAlgoParam; pinned by its layout below.
+constexpr uint32_t FYRO_ALGO_MAX_BUFS = 16;
 
 constexpr int32_t FYRO_ALGO_MEM_TYPE_SHARED = 3;  // sharedEnv
 constexpr int32_t FYRO_ALGO_MEM_TYPE_REQUEST = 0; // request buffers
@@ -27,8 +33,8 @@ struct FyroAlgoParam {
     FyroAlgoMem sharedEnv; // shared by the library and the device
     uint32_t inputCnt;
     uint32_t outputCnt;
-    FyroAlgoMem inputs[FYRO_MAX_BUF_NUM];
-    FyroAlgoMem outputs[FYRO_MAX_BUF_NUM];
+    FyroAlgoMem inputs[FYRO_ALGO_MAX_BUFS];
+    FyroAlgoMem outputs[FYRO_ALGO_MAX_BUFS];
     void *workEnvAddr;     // private CPU memory of the library
     uint32_t workEnvSize;  // set by the library's size query
     uint32_t reserved1;

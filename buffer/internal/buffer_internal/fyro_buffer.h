@@ -2,8 +2,8 @@
 // accelerator, either allocated from the DMA heap or imported from a caller's
 // dma-buf, and mapped into this process. Held through shared references; the
 // last one unmaps it and, for heap memory, returns it to the heap.
-#ifndef UVOFYROFW_BUFFER_FYRO_BUFFER_H
-#define UVOFYROFW_BUFFER_FYRO_BUFFER_H
+#ifndef UVOFYROFW_BUFFER_INTERNAL_FYRO_BUFFER_H
+#define UVOFYROFW_BUFFER_INTERNAL_FYRO_BUFFER_H
 
 #include <cstdint>
 #include <memory>

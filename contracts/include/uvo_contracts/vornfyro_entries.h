@@ -1,11 +1,11 @@
 // Call interface of the vendor algorithm library "/vendor/lib64/libvornfyro.so".
 // Every call passes FYRO_VERSION first and returns 0 on success.
-#ifndef UVOFYROFW_FRAMEWORK_ALGO_VORNFYRO_ENTRIES_H
-#define UVOFYROFW_FRAMEWORK_ALGO_VORNFYRO_ENTRIES_H
+#ifndef UVO_CONTRACTS_VORNFYRO_ENTRIES_H
+#define UVO_CONTRACTS_VORNFYRO_ENTRIES_H
 
 #include <cstdint>
-#include "framework/src/algo/fyro_algo_types.h"
-#include "framework/src/driver/fyro_driver.h"
+#include <uvo_contracts/fyro_algo_types.h>
+#include <uvo_contracts/fyro_driver.h>
 
 extern "C" {
 // Sets param->workEnvSize (1..0x110000) and param->sharedEnv.size

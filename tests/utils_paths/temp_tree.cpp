@@ -1,0 +1,162 @@
+#include "temp_tree.h"
+
+#include "host_root.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Makes every folder of the tree writable and searchable again so that it
+// can be removed whatever a test left it as; links are not followed.
+void MakeRemovable(const std::string &dir)
+{
+    chmod(dir.c_str(), 0700);
+    DIR *stream = opendir(dir.c_str());
+    if (stream == nullptr) {
+        return;
+    }
+    while (const dirent *entry = readdir(stream)) {
+        std::string name = entry->d_name;
+        struct stat st;
+        std::string sub = dir + "/" + name;
+        if (name != "." && name != ".." && lstat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            MakeRemovable(sub);
+        }
+    }
+    closedir(stream);
+}
+
+} // namespace
+
+LogCapture &Logs()
+{
+    static HostRoot root;
+    static LogCapture capture(root.Path());
+    // The children that run as the unprivileged user log to the same socket.
+    static const bool openToAll = chmod(root.Path().c_str(), 0755) == 0 &&
+                                  chmod((root.Path() + "/dev/unix/socket/kologInput").c_str(), 0777) == 0;
+    (void)openToAll;
+    return capture;
+}
+
+void TempTree::SetUp()
+{
+    Logs().Clear();
+    char pattern[] = "/tmp/uvo-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+}
+
+void TempTree::TearDown()
+{
+    MakeRemovable(root_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::string TempTree::Path(const std::string &relative) const
+{
+    return root_ + "/" + relative;
+}
+
+void TempTree::MakeFile(const std::string &relative, size_t size)
+{
+    std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
+    int fd = open(Path(relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << relative;
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    close(fd);
+}
+
+void TempTree::MakeDir(const std::string &relative)
+{
+    std::filesystem::create_directories(Path(relative));
+}
+
+void TempTree::MakeLink(const std::string &target, const std::string &relative)
+{
+    std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
+    ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << relative;
+}
+
+int TempTree::ModeOf(const std::string &relative) const
+{
+    struct stat st;
+    return lstat(Path(relative).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+bool TempTree::Exists(const std::string &relative) const
+{
+    struct stat st;
+    return lstat(Path(relative).c_str(), &st) == 0;
+}
+
+std::vector<std::string> TempTree::StreamOrder(const std::string &dir, const std::string &prefix)
+{
+    std::vector<std::string> files;
+    DIR *stream = opendir(dir.c_str());
+    if (stream == nullptr) {
+        return files;
+    }
+    while (const dirent *entry = readdir(stream)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat st;
+        if (lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::vector<std::string> below = StreamOrder(dir + "/" + name, prefix + "/" + name);
+            files.insert(files.end(), below.begin(), below.end());
+        } else {
+            files.push_back(prefix + "/" + name);
+        }
+    }
+    closedir(stream);
+    return files;
+}
+
+void TempTree::GiveTreeToNobody() const
+{
+    if (geteuid() != 0) {
+        return;
+    }
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root_)) {
+        lchown(entry.path().c_str(), kNobody, kNobody);
+    }
+    lchown(root_.c_str(), kNobody, kNobody);
+}
+
+int RunAsNobody(const std::function<int()> &check)
+{
+    pid_t child = fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            _exit(255);
+        }
+        _exit(check());
+    }
+    int status = 0;
+    for (int waited = 0; waited < 3000; ++waited) {
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+        }
+        poll(nullptr, 0, 10);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}

@@ -1,0 +1,51 @@
+// A fresh folder under /tmp for one test, with helpers that build trees in
+// it and read them back without following links, and a way to run a check
+// as an unprivileged user in a child process.
+#ifndef UVO_TESTS_UTILS_PATHS_TEMP_TREE_H
+#define UVO_TESTS_UTILS_PATHS_TEMP_TREE_H
+
+#include "log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// What the library logged since the test began (one capture per process).
+LogCapture &Logs();
+
+class TempTree : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // root_ + "/" + relative.
+    std::string Path(const std::string &relative) const;
+    // Creates the file (its folders too) holding size bytes.
+    void MakeFile(const std::string &relative, size_t size = 0);
+    void MakeDir(const std::string &relative);
+    void MakeLink(const std::string &target, const std::string &relative);
+    // Permission bits of the entry itself (lstat); -1 when it is missing.
+    int ModeOf(const std::string &relative) const;
+    bool Exists(const std::string &relative) const;
+    // Every path below dir (named prefix + '/' + names) that is not a
+    // directory, in the order a depth-first walk of the directory streams
+    // meets them.
+    static std::vector<std::string> StreamOrder(const std::string &dir, const std::string &prefix);
+    // Hands the whole tree to the unprivileged user RunAsNobody uses.
+    void GiveTreeToNobody() const;
+
+    std::string root_;
+};
+
+// The unprivileged user of RunAsNobody.
+constexpr uid_t kNobody = 65534;
+
+// Runs check in a forked child as kNobody (or as the current user when it
+// is not root) and returns its result; -1 when the child could not drop its
+// privileges or did not end within 30 s. check must not use GoogleTest.
+int RunAsNobody(const std::function<int()> &check);
+
+#endif
