@@ -1,7 +1,7 @@
 # uvo_subsystem(<name> [DEPENDS <subsystems...>])
 # Called from <name>/CMakeLists.txt. The subsystem's code compiles into the
 # object library uvo_<name>, whose include path holds only:
-#   <name>/src       its own private sources ("client/record_sender.h");
+#   <name>/src       its own private sources ("client/kolog_format.h");
 #   <name>/include   its public, installed headers (<uvofyrofw/...>);
 #   the headers of each subsystem in DEPENDS: that subsystem's include/ and
 #   the internal set it publishes for its neighbours in <dep>/internal

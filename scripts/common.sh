@@ -29,4 +29,5 @@ require_packages() {
 }
 
 BASE_PACKAGES=(cmake:cmake ninja:ninja-build g++:g++ /usr/src/googletest/CMakeLists.txt:googletest
-    /usr/include/benchmark/benchmark.h:libbenchmark-dev)
+    /usr/include/benchmark/benchmark.h:libbenchmark-dev /usr/include/unicode/ustring.h:libicu-dev
+    /usr/share/i18n/locales/de_DE:locales)

@@ -29,6 +29,8 @@ const FormatCase kCases[] = {
     {"padded", "%-8s|%08X|%+5d", "%{public}-8s|%{public}08X|%{public}+5d"},
     {"wide_int_ptr", "%llu %lld %p", "%{public}llu %{public}lld %{public}p"},
     {"float", "%.3f", "%{public}.3f"},
+    {"float_g", "%g", "%{public}g"},
+    {"float_e", "%e", "%{public}e"},
 };
 
 // Every case's values, passed to every call: each format reads a prefix.
@@ -44,7 +46,7 @@ template <typename Fn> int WithValues(int index, Fn fn)
         return fn("name", 0xABCDu, 77);
     case 3:
         return fn(18446744073709551000ULL, -9223372036854770000LL, pointer);
-    default:
+    default: // the floating-point formats
         return fn(3.14159265);
     }
 }
@@ -103,18 +105,6 @@ void BM_glibc_vsnprintf(benchmark::State &state)
             [](char *b, int i, auto... v) { return GlibcVsnprintf(b, kBufferSize, kCases[i].format, v...); });
 }
 
-// What delegating "%.3f" costs by itself: glibc's vsnprintf through a
-// variadic wrapper into a 512-byte work buffer, as the engines call it.
-void BM_glibc_delegated_float(benchmark::State &state)
-{
-    char work[512];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(GlibcVsnprintf(work, sizeof work, "%.3f", 3.14159265));
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_glibc_delegated_float);
-
 constexpr int kCaseCount = sizeof kCases / sizeof kCases[0];
 BENCHMARK(BM_snprintf_s)->DenseRange(0, kCaseCount - 1);
 BENCHMARK(BM_glibc_snprintf)->DenseRange(0, kCaseCount - 1);
@@ -140,10 +130,6 @@ public:
             std::printf("\n");
         }
         std::printf("(CPU time medians in ns; ratio ours / glibc, below 1.0 is faster)\n");
-        const double delegated = Time("BM_glibc_delegated_float");
-        const double direct = Time("BM_glibc_snprintf/" + std::to_string(kCaseCount - 1));
-        std::printf("delegated %%.3f alone (vsnprintf via wrapper): %.1f ns, %.2f of snprintf\n", delegated,
-                    direct == 0 ? 0.0 : delegated / direct);
     }
 
 private:

@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
 #include <string>
 #include <uvo_host/emulator_control.h>
 
@@ -22,7 +22,7 @@ namespace {
 constexpr unsigned DEVICE_TIME_US = 2000;
 constexpr int PARALLEL_REQUESTS = 100;
 
-void FrameworkRequest(benchmark::State &state, BenchKind kind)
+void FrameworkRequest(benchmark::State &state, fyro_client::FyroKind kind)
 {
     BenchRequest request(kind);
     int id = request.Valid() ? FyroStart(&request.Cfg()) : -1;
@@ -39,7 +39,7 @@ void FrameworkRequest(benchmark::State &state, BenchKind kind)
     FyroStop(id);
 }
 
-void DirectRequest(benchmark::State &state, BenchKind kind)
+void DirectRequest(benchmark::State &state, fyro_client::FyroKind kind)
 {
     BenchRequest request(kind);
     uvo_host::DirectClient client(kind.module, request.Cfg());
@@ -70,7 +70,7 @@ void ReportPerRequest(int argc, char **argv)
 {
     uvo_emu_reset();
     uvo_emu_set_cache_model(0);
-    for (const BenchKind &kind : BenchKinds()) {
+    for (const fyro_client::FyroKind &kind : fyro_client::FyroKinds()) {
         benchmark::RegisterBenchmark((std::string("framework/") + kind.word).c_str(), FrameworkRequest, kind)
             ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("direct/") + kind.word).c_str(), DirectRequest, kind)
@@ -84,7 +84,7 @@ void ReportPerRequest(int argc, char **argv)
     std::printf("\nPer request, %ux%u, cache model off (ratio: framework / direct, target <= 1.3)\n",
                 BENCH_WIDTH, BENCH_HEIGHT);
     std::printf("%-6s %14s %14s %8s\n", "kind", "framework us", "direct us", "ratio");
-    for (const BenchKind &kind : BenchKinds()) {
+    for (const fyro_client::FyroKind &kind : fyro_client::FyroKinds()) {
         double ours = micros(std::string("framework/") + kind.word);
         double base = micros(std::string("direct/") + kind.word);
         std::printf("%-6s %14.1f %14.1f %8.3f\n", kind.word, ours, base, base > 0 ? ours / base : 0.0);
@@ -97,12 +97,12 @@ void ReportParallel()
 {
     uvo_emu_reset();
     uvo_emu_set_send_delay_us(-1, DEVICE_TIME_US);
-    const std::vector<BenchKind> &kinds = BenchKinds();
-    const std::vector<BenchKind> threeKinds = {kinds[0], kinds[1], kinds[4]}; // mt, fe, gr
+    const std::vector<fyro_client::FyroKind> &kinds = fyro_client::FyroKinds();
+    const std::vector<fyro_client::FyroKind> threeKinds = {kinds[0], kinds[1], kinds[4]}; // mt, fe, gr
     double one = RequestsPerSecond({kinds[0]}, PARALLEL_REQUESTS);
     double differentKinds = RequestsPerSecond(threeKinds, PARALLEL_REQUESTS);
-    double oneFe = RequestsPerSecond({FeKinds()[0]}, PARALLEL_REQUESTS);
-    double sameKind = RequestsPerSecond(FeKinds(), PARALLEL_REQUESTS);
+    double oneFe = RequestsPerSecond({*fyro_client::FindFyroKind("fe")}, PARALLEL_REQUESTS);
+    double sameKind = RequestsPerSecond(fyro_client::FyroKindFlowsOf("fe"), PARALLEL_REQUESTS);
     std::printf("\nParallel throughput, device time %u us a request, %d requests an instance\n",
                 DEVICE_TIME_US, PARALLEL_REQUESTS);
     std::printf("%-34s %12s %12s %8s\n", "case", "req/s", "baseline", "ratio");

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <thread>
 
-double RequestsPerSecond(const std::vector<BenchKind> &kinds, int requests)
+double RequestsPerSecond(const std::vector<fyro_client::FyroKind> &kinds, int requests)
 {
     std::vector<std::unique_ptr<BenchRequest>> work;
     std::vector<int> ids;
     bool ok = true;
-    for (const BenchKind &kind : kinds) {
+    for (const fyro_client::FyroKind &kind : kinds) {
         work.push_back(std::make_unique<BenchRequest>(kind));
         ids.push_back(work.back()->Valid() ? FyroStart(&work.back()->Cfg()) : -1);
         ok = ok && ids.back() > 0;

@@ -9,6 +9,6 @@
 
 // Requests per second of the given kinds, each kind on its own instance and
 // thread, every instance sending `requests` requests; 0 when one fails.
-double RequestsPerSecond(const std::vector<BenchKind> &kinds, int requests);
+double RequestsPerSecond(const std::vector<fyro_client::FyroKind> &kinds, int requests);
 
 #endif

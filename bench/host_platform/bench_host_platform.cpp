@@ -6,9 +6,9 @@
 #include "bench/support/timed_console_reporter.h"
 #include "host/emulator/image_ops.h"
 #include "host/testing/direct_client.h"
-#include "host/testing/dma_buffer.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/request_setup.h"
+#include <fyro_client/dma_buffer.h>
 #include <uvo_contracts/fyro_driver.h>
 #include <uvo_contracts/vornfyro_entries.h>
 
@@ -31,6 +31,8 @@
 #include <vector>
 
 namespace uvo_host {
+
+using fyro_client::DmaBuffer;
 namespace {
 
 constexpr uint32_t kMiB = 1 << 20;
@@ -154,9 +156,9 @@ void BM_Sync1MiB(benchmark::State &state)
     for (auto _ : state) {
         if (state.range(0) != 0) {
             buf.Data()[0]++; // one dirty line
-            buf.Flush();
+            buf.EndWrite();
         } else {
-            buf.Invalidate();
+            buf.BeginRead();
         }
     }
     uvo_emu_set_cache_model(1);

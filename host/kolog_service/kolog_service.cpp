@@ -12,10 +12,10 @@
 //
 // Levels of the three entry points: Debug 3, Info 4, Error 6.
 #pragma GCC visibility push(default)
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
 #pragma GCC visibility pop
 
-#include "log_base/src/client/record_sender.h"
+#include <uvo_contracts/kolog_sender.h>
 
 #include <uvofyrofw/kolog_record.h>
 

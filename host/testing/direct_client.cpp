@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 namespace uvo_host {
+
+using fyro_client::DmaBuffer;
 namespace {
 
 FyroAlgoMem MemOf(const DmaBuffer &buf, int32_t type)
@@ -83,15 +85,15 @@ DirectClient::Step DirectClient::Process(const FyroAppCfg &cfg, const std::vecto
         return kPreProcess;
     for (const DmaBuffer *in : inputs) {
         if (maintenance_.flushInputs)
-            in->Flush();
+            in->EndWrite();
     }
     if (maintenance_.flushShared)
-        sharedEnv_->Flush();
+        sharedEnv_->EndWrite();
     req_->instance_id = index_;
     if (ioctl(devFd_, FYRO_IOC_SEND_REQ, req_.get()) != 0)
         return kSend;
     if (maintenance_.invalidateShared)
-        sharedEnv_->Invalidate();
+        sharedEnv_->BeginRead();
     return KovanProcessAlgoPackage(FYRO_VERSION, &param_, req_.get()) == 0 ? kOk : kPostProcess;
 }
 

@@ -7,7 +7,7 @@
 #ifndef UVO_HOST_TESTING_DIRECT_CLIENT_H
 #define UVO_HOST_TESTING_DIRECT_CLIENT_H
 
-#include "host/testing/dma_buffer.h"
+#include <fyro_client/dma_buffer.h>
 #include <uvo_contracts/fyro_algo_types.h>
 #include <uvo_contracts/fyro_driver.h>
 
@@ -43,14 +43,14 @@ public:
 
     bool Ready() const { return ready_; }
     int DeviceFd() const { return devFd_; }
-    const DmaBuffer &SharedEnv() const { return *sharedEnv_; }
+    const fyro_client::DmaBuffer &SharedEnv() const { return *sharedEnv_; }
 
     // One request with cfg on the given buffers: pre-processing, flush of the
     // inputs and the shared memory, FYRO_IOC_SEND_REQ, invalidate of the
     // shared memory, post-processing. Outputs are left to the caller to
     // invalidate before it reads them. Returns kOk or the failing step.
-    Step Process(const FyroAppCfg &cfg, const std::vector<const DmaBuffer *> &inputs,
-                 const std::vector<const DmaBuffer *> &outputs);
+    Step Process(const FyroAppCfg &cfg, const std::vector<const fyro_client::DmaBuffer *> &inputs,
+                 const std::vector<const fyro_client::DmaBuffer *> &outputs);
     // The driver request of the last Process.
     const FyroDrvReq &LastRequest() const { return *req_; }
 
@@ -64,8 +64,8 @@ private:
     Maintenance maintenance_;
     FyroAlgoParam param_ = {};
     std::vector<uint8_t> workEnv_;
-    std::unique_ptr<DmaBuffer> sharedEnv_;
-    std::unique_ptr<DmaBuffer> moduleMem_;
+    std::unique_ptr<fyro_client::DmaBuffer> sharedEnv_;
+    std::unique_ptr<fyro_client::DmaBuffer> moduleMem_;
     std::unique_ptr<FyroDrvReq> req_;
 };
 

@@ -10,6 +10,10 @@
 #define UVO_EXPORT
 #endif
 
+/* Members of an exported class that are the class's own helpers, kept out of
+   the exported interface. */
+#define UVO_LOCAL __attribute__((visibility("hidden")))
+
 #ifdef __cplusplus
 #define UVO_EXTERN_C_BEGIN extern "C" {
 #define UVO_EXTERN_C_END }

@@ -18,7 +18,7 @@ namespace {
 
 int ScanBytes(const char *input, const char *format, ...)
 {
-    SecFileStream stream = MakeStringStream(input, strlen(input));
+    uvo::scan::InputStream stream = uvo::scan::MakeStringStream(input, strlen(input));
     va_list args;
     va_start(args, format);
     const int result = SecInputS(&stream, format, args);
@@ -28,7 +28,7 @@ int ScanBytes(const char *input, const char *format, ...)
 
 int ScanWide(const wchar_t *input, const wchar_t *format, ...)
 {
-    SecFileStream stream = MakeStringStream(input, wcslen(input) * sizeof(wchar_t));
+    uvo::scan::InputStream stream = uvo::scan::MakeStringStream(input, wcslen(input) * sizeof(wchar_t));
     va_list args;
     va_start(args, format);
     const int result = SecInputSW(&stream, format, args);

@@ -58,6 +58,10 @@ const IntegerCase kIntegerCases[] = {
     {"-99999999999999999999", "%ld", 1, 8, 0x8000000000000000},
     {"-5", "%I64d", 1, 8, static_cast<uint64_t>(-5)},
     {"5", "%Id", 1, 8, 5},
+    // I before u is the 64-bit modifier, as in the formatter: u's digits.
+    {"017", "%Iu", 1, 8, 17},
+    {"0x10", "%Iu", 1, 8, 0},
+    {"18446744073709551615", "%Iu", 1, 8, kAllOnes},
     {"5", "%jd", 1, 8, 5},
     {"5", "%zd", 1, 8, 5},
     {"5", "%td", 1, 8, 5},
@@ -146,6 +150,19 @@ TEST(IntegerConversion, LeavesTheRestOfTheInputForTheNextConversion)
     EXPECT_EQ(first, 123);
     EXPECT_EQ(second, 45);
     EXPECT_STREQ(rest, "abc");
+}
+
+TEST(IntegerConversion, IBeforeUTakesNoLiteralU)
+{
+    uint64_t value = 0;
+    char next = 0;
+    EXPECT_EQ(sscanf_s("5x", "%Iu%c", &value, &next, 1u), 2);
+    EXPECT_EQ(value, 5u);
+    EXPECT_EQ(next, 'x');
+    char wideNext = 0;
+    EXPECT_EQ(swscanf_s(L"6y", L"%Iu%c", &value, &wideNext, 1u), 2);
+    EXPECT_EQ(value, 6u);
+    EXPECT_EQ(wideNext, 'y');
 }
 
 TEST(IntegerConversion, SuppressedConversionsTakeNoDestination)

@@ -14,7 +14,8 @@ protected:
     void WarmUp() override
     {
         FyroTest::WarmUp();
-        m_kind = std::make_unique<KindRequest>(OneCasePerKind()[4], 64, 48, 1); // gr: one plane in, one out
+        m_kind = std::make_unique<KindRequest>(fyro_client::FyroKinds()[4], 64, 48,
+                                               1); // gr: one plane in, one out
     }
 
     void SetUp() override

@@ -80,8 +80,8 @@ protected:
         ASSERT_EQ(start.get(), -1);
     }
 
-    KindRequest m_mt{OneCasePerKind()[0], 64, 48, 1};
-    KindRequest m_gr{OneCasePerKind()[4], 64, 48, 2};
+    KindRequest m_mt{fyro_client::FyroKinds()[0], 64, 48, 1};
+    KindRequest m_gr{fyro_client::FyroKinds()[4], 64, 48, 2};
     std::future<int> m_request;
 };
 

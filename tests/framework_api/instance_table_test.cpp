@@ -45,7 +45,7 @@ TEST_F(InstanceTableTest, PowerUpOnceAndPowerDownWithTheLastStop)
 
 TEST_F(InstanceTableTest, TheDeviceCheckComesBeforeTheIdCheck)
 {
-    KindRequest kind(OneCasePerKind()[0], 64, 48, 1);
+    KindRequest kind(fyro_client::FyroKinds()[0], 64, 48, 1);
     FyroRequest req = kind.Request();
     for (int id : {0, 4, 1}) {
         EXPECT_EQ(FyroProcess(id, &req), -1);
@@ -78,7 +78,7 @@ TEST_F(InstanceTableTest, NullRequestIsRefused)
 
 TEST_F(InstanceTableTest, EveryRequestIsLoggedWithItsCountsAndConfiguration)
 {
-    KindRequest kind(OneCasePerKind()[4], 64, 48, 1);
+    KindRequest kind(fyro_client::FyroKinds()[4], 64, 48, 1);
     ASSERT_EQ(Start(kind.Cfg()), 1);
     FyroRequest req = kind.Request();
     ASSERT_EQ(FyroProcess(1, &req), 0);

@@ -13,7 +13,7 @@ struct KindTexts {
     const char *postProcessFailed;
 };
 
-// In the order of OneCasePerKind: mt, fe, fet, fm, gr.
+// In the order of fyro_client::FyroKinds: mt, fe, fet, fm, gr.
 const KindTexts KIND_TEXTS[] = {
     {"fyro mt failed check fyroRequestPara", "fyro mt failed algo preProcess", "fyro mt failed drv request",
      "fyro mt failed algo postProcess"},
@@ -50,8 +50,8 @@ protected:
 
 TEST_F(KindMessagesTest, EachKindFailsInItsOwnWords)
 {
-    for (size_t k = 0; k < OneCasePerKind().size(); ++k) {
-        const KindCase &kind = OneCasePerKind()[k];
+    for (size_t k = 0; k < fyro_client::FyroKinds().size(); ++k) {
+        const fyro_client::FyroKind &kind = fyro_client::FyroKinds()[k];
         const KindTexts &texts = KIND_TEXTS[k];
         SCOPED_TRACE(kind.word);
         KindRequest request(kind, 64, 48, 3);

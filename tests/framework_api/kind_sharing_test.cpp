@@ -34,8 +34,8 @@ void ProcessInParallel(const std::vector<int> &ids, std::vector<KindRequest *> k
 
 TEST_F(KindSharingTest, TwoFeInstancesShareOneMappingAndNeverOverlap)
 {
-    KindRequest first(KindCase{"fe", 3, 9, 1}, 64, 48, 1);
-    KindRequest second(KindCase{"fe", 4, 0, 1}, 64, 48, 2);
+    KindRequest first(*fyro_client::FindFyroKindFlow(3, 9), 64, 48, 1);
+    KindRequest second(*fyro_client::FindFyroKindFlow(4, 0), 64, 48, 2);
     int a = Start(first.Cfg());
     int b = Start(second.Cfg());
     ASSERT_EQ(a, 1);
@@ -59,8 +59,8 @@ TEST_F(KindSharingTest, TwoFeInstancesShareOneMappingAndNeverOverlap)
 
 TEST_F(KindSharingTest, MtAndGrRequestsOverlapInTheDriver)
 {
-    KindRequest mt(KindCase{"mt", 4, 1, 0}, 64, 48, 1);
-    KindRequest gr(KindCase{"gr", 2, 8, 4}, 64, 48, 2);
+    KindRequest mt(*fyro_client::FindFyroKind("mt"), 64, 48, 1);
+    KindRequest gr(*fyro_client::FindFyroKind("gr"), 64, 48, 2);
     int a = Start(mt.Cfg());
     int b = Start(gr.Cfg());
     ASSERT_GT(a, 0);

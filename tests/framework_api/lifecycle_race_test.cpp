@@ -17,7 +17,7 @@ using LifecycleRaceTest = FyroTest;
 
 TEST_F(LifecycleRaceTest, ALastStopDuringARequestChangesNothing)
 {
-    KindRequest kind(OneCasePerKind()[0], 64, 48, 3);
+    KindRequest kind(fyro_client::FyroKinds()[0], 64, 48, 3);
     ASSERT_EQ(Start(kind.Cfg()), 1);
     uvo_emu_set_send_delay_us(-1, LONG_SEND_US);
     std::atomic<bool> inside{false};
@@ -48,7 +48,7 @@ TEST_F(LifecycleRaceTest, ALastStopDuringARequestChangesNothing)
 // on a powered device: the driver never sees a request after a power-down.
 TEST_F(LifecycleRaceTest, RequestsAreSeenByTheLastStop)
 {
-    KindRequest kind(OneCasePerKind()[4], 64, 48, 5);
+    KindRequest kind(fyro_client::FyroKinds()[4], 64, 48, 5);
     std::atomic<bool> stop{false};
     std::thread sender([&] {
         FyroRequest req = kind.Request();
@@ -73,7 +73,7 @@ TEST_F(LifecycleRaceTest, RequestsAreSeenByTheLastStop)
 // points.
 TEST_F(LifecycleRaceTest, NoRequestReachesAnInstanceBeingStarted)
 {
-    KindRequest kind(OneCasePerKind()[0], 64, 48, 9);
+    KindRequest kind(fyro_client::FyroKinds()[0], 64, 48, 9);
     std::atomic<bool> stop{false};
     std::atomic<int> succeeded{0};
     std::thread sender([&] {

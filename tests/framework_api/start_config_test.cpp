@@ -85,7 +85,7 @@ TEST_F(StartTest, FactoryRefusalKeepsTheDeviceOfRunningInstances)
 
 TEST_F(StartTest, EveryFactoryRowMapsItsKindsModule)
 {
-    for (const KindCase &row : EveryFactoryRow()) {
+    for (const fyro_client::FyroKind &row : fyro_client::FyroKindFlows()) {
         SCOPED_TRACE(std::string(row.word) + " " + std::to_string(row.flowType) + "," +
                      std::to_string(row.appType));
         uvo_emu_reset();

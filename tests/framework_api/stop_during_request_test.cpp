@@ -15,10 +15,10 @@ namespace {
 constexpr unsigned LONG_SEND_US = 300000;
 constexpr int RESTART_ROUNDS = 100;
 
-const KindCase MT{"mt", 4, 1, 0};
-const KindCase FE_FIRST{"fe", 4, 0, 1};
-const KindCase FE_SECOND{"fe", 3, 9, 1};
-const KindCase GR{"gr", 2, 8, 4};
+const fyro_client::FyroKind MT{"mt", 0, 4, 1};
+const fyro_client::FyroKind FE_FIRST{"fe", 1, 4, 0};
+const fyro_client::FyroKind FE_SECOND{"fe", 1, 3, 9};
+const fyro_client::FyroKind GR{"gr", 4, 2, 8};
 
 class StopDuringRequestTest : public FyroTest {
 protected:

@@ -148,7 +148,7 @@ void ResetPlatform()
     vorn_reset_entries();
 }
 
-class InjectedFailureTest : public FyroTest, public ::testing::WithParamInterface<KindCase> {
+class InjectedFailureTest : public FyroTest, public ::testing::WithParamInterface<fyro_client::FyroKind> {
 protected:
     struct CycleResult {
         int start = -1;
@@ -245,8 +245,8 @@ TEST_P(InjectedFailureTest, EveryCallAtEveryPosition)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, InjectedFailureTest, ::testing::ValuesIn(OneCasePerKind()),
-                         [](const ::testing::TestParamInfo<KindCase> &info) {
+INSTANTIATE_TEST_SUITE_P(Kinds, InjectedFailureTest, ::testing::ValuesIn(fyro_client::FyroKinds()),
+                         [](const ::testing::TestParamInfo<fyro_client::FyroKind> &info) {
                              return std::string(info.param.word);
                          });
 

@@ -4,14 +4,13 @@
 #define UVO_TESTS_FRAMEWORK_KINDS_KIND_CASES_H
 
 #include "processor_test.h"
+#include <fyro_client/fyro_kinds.h>
 #include <memory>
 #include <uvo_host/vorn_formats.h>
 
-struct KindCase {
-    const char *word;
-    uint32_t module;
-    int32_t flowType;
-    int32_t appType;
+// A kind as a client selects it (word, module, pair), with what the tests
+// check of its processor.
+struct KindCase : fyro_client::FyroKind {
     std::shared_ptr<FyroKindProcessor> (*make)(int devFd, int instanceId, const FyroAppCfg &cfg);
     FyroKindMessages texts; // as they must follow the "uvo_fyro:<op>:<line>: " prefix
 };
@@ -25,46 +24,31 @@ std::shared_ptr<FyroKindProcessor> MakeKind(int devFd, int instanceId, const Fyr
 inline const std::vector<KindCase> &KindCases()
 {
     static const std::vector<KindCase> cases = {
-        {"mt",
-         0,
-         4,
-         1,
+        {*fyro_client::FindFyroKind("mt"),
          MakeKind<MtProcessor>,
          {"fyro mt not map buffer before request", "fyro mt failed check fyroRequestPara",
           "fyro mt failed algo preProcess", "fyro wait for mt processor idle timeout.",
           "fyro mt failed drv request", "fyro mt failed algo postProcess",
           "fyro failed to unmap buffer, m_pMtMapBuf is null."}},
-        {"fe",
-         1,
-         4,
-         0,
+        {*fyro_client::FindFyroKind("fe"),
          MakeKind<FeProcessor>,
          {"fyro fe not map buffer before request", "fyro fe failed check fyroRequestPara",
           "fyro fe failed algo preProcess", "fyro wait for fe processor idle timeout.",
           "fyro fe failed drv request", "fyro fe failed algo postProcess",
           "fyro failed to unmap buffer, m_pFeMapBuf is null."}},
-        {"fet",
-         2,
-         3,
-         10,
+        {*fyro_client::FindFyroKind("fet"),
          MakeKind<FetProcessor>,
          {"fyro fet not map buffer before request", "fyro fet failed check fyroRequestPara.\n",
           "fyro fet failed algo preProcess.", "fyro wait for fet processor idle timeout.",
           "fyro fet failed drv request.", "fyro fet failed ago postProcess.",
           "fyro failed to unmap buffer, m_pFetMapBuf is null."}},
-        {"fm",
-         3,
-         1,
-         4,
+        {*fyro_client::FindFyroKind("fm"),
          MakeKind<FmProcessor>,
          {"fyro fm not map buffer before request", "fyro fm failed check fyroRequestPara.",
           "fyro fm failed algo preProcess.", "fyro wait for fm processor idle timeout.",
           "fyro fm failed drv request.", "fyro fm failed algo postProcess.",
           "fyro failed to unmap buffer, m_pFmMapBuf is null."}},
-        {"gr",
-         4,
-         0,
-         12,
+        {*fyro_client::FindFyroKind("gr"),
          MakeKind<GrProcessor>,
          {"fyro gr not map buffer before request", "fyro gr failed check fyroRequestPara.",
           "fyro gr failed algo preProcess.", "Wait for gr processor idle timeout.",

@@ -246,7 +246,7 @@ TEST_F(RequestPipelineTest, OutputOfARealOperationIsReadBack)
     auto &out = req.AddOutput(32 * 32, 0xEE);
     ASSERT_EQ(gr->ProcessRequest(req.Get()), 0);
     EXPECT_EQ(out.Data()[0], 0xEE) << "the cache model is off: the test proves nothing";
-    ASSERT_EQ(out.Invalidate(), 0);
+    ASSERT_TRUE(out.BeginRead());
     for (uint32_t y = 0; y < 32; ++y) {
         if (y == 15 || y == 16) {
             continue; // rows that straddle the edge blend both halves

@@ -23,7 +23,7 @@ using Outputs = std::vector<std::vector<uint8_t>>;
 std::map<std::string, Outputs> ReferenceOutputs()
 {
     std::map<std::string, Outputs> reference;
-    for (const KindCase &kind : OneCasePerKind()) {
+    for (const fyro_client::FyroKind &kind : fyro_client::FyroKinds()) {
         KindRequest request(kind, WIDTH, HEIGHT, 11);
         int id = FyroStart(&request.Cfg());
         EXPECT_GT(id, 0) << kind.word;
@@ -49,7 +49,7 @@ void RunThread(unsigned seed, const std::map<std::string, Outputs> &reference, T
 {
     std::mt19937 random(seed);
     std::vector<std::unique_ptr<KindRequest>> requests;
-    for (const KindCase &kind : OneCasePerKind()) {
+    for (const fyro_client::FyroKind &kind : fyro_client::FyroKinds()) {
         requests.push_back(std::make_unique<KindRequest>(kind, WIDTH, HEIGHT, 11));
     }
     for (int round = 0; round < ROUNDS_PER_THREAD; ++round) {
@@ -70,7 +70,7 @@ void RunThread(unsigned seed, const std::map<std::string, Outputs> &reference, T
                 ++tally.failedRequests;
                 continue;
             }
-            const Outputs &expected = reference.at(OneCasePerKind()[k].word);
+            const Outputs &expected = reference.at(fyro_client::FyroKinds()[k].word);
             for (size_t i = 0; i < request.Outputs(); ++i) {
                 tally.wrongOutputs += request.OutputBytes(i) != expected[i];
             }

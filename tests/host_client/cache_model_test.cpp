@@ -2,10 +2,10 @@
 // invalidate gets wrong data or a refused result, one that does them gets
 // the right result; the coherent flow and the model switched off need none.
 #include "host/testing/direct_client.h"
-#include "host/testing/dma_buffer.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/request_setup.h"
 #include "reference_ops.h"
+#include <fyro_client/dma_buffer.h>
 
 #include <uvo_host/emulator_control.h>
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace uvo_host {
+
+using fyro_client::DmaBuffer;
 namespace {
 
 constexpr uint32_t kW = 48, kH = 40;
@@ -41,7 +43,7 @@ TEST_F(CacheModelTest, DeviceResultsAreSeenOnlyAfterAnInvalidate)
     ASSERT_TRUE(client.Ready());
     ASSERT_EQ(client.Process(cfg_, {&in_}, {&out_}), DirectClient::kOk);
     EXPECT_EQ(Seen(), std::vector<uint8_t>(kW * kH, 0)) << "the CPU still sees its own (zero) lines";
-    ASSERT_EQ(out_.Invalidate(), 0);
+    ASSERT_TRUE(out_.BeginRead());
     EXPECT_EQ(Seen(), Expected());
 }
 
@@ -53,12 +55,12 @@ TEST_F(CacheModelTest, CpuWritesAreSeenByTheDeviceOnlyAfterAFlush)
     careless.flushInputs = false;
     client.SetMaintenance(careless);
     ASSERT_EQ(client.Process(cfg_, {&in_}, {&out_}), DirectClient::kOk);
-    out_.Invalidate();
+    out_.BeginRead();
     EXPECT_EQ(Seen(), std::vector<uint8_t>(kW * kH, 0)) << "the device worked on the zero memory";
 
     client.SetMaintenance(DirectClient::Maintenance{});
     ASSERT_EQ(client.Process(cfg_, {&in_}, {&out_}), DirectClient::kOk);
-    out_.Invalidate();
+    out_.BeginRead();
     EXPECT_EQ(Seen(), Expected());
 }
 
@@ -114,7 +116,7 @@ TEST_F(CacheModelTest, SwitchingTheModelOnKeepsWhatTheCpuSees)
     uvo_emu_set_cache_model(0);
     memset(out_.Data(), 0x42, out_.Size());
     uvo_emu_set_cache_model(1);
-    ASSERT_EQ(out_.Invalidate(), 0);
+    ASSERT_TRUE(out_.BeginRead());
     EXPECT_EQ(Seen(), std::vector<uint8_t>(kW * kH, 0x42));
 }
 

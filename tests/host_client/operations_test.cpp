@@ -3,10 +3,10 @@
 // cache model on), checked against the plain references at several
 // geometries: odd widths, strides larger than the width, up- and downscales.
 #include "host/testing/direct_client.h"
-#include "host/testing/dma_buffer.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/request_setup.h"
 #include "reference_ops.h"
+#include <fyro_client/dma_buffer.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace uvo_host {
+
+using fyro_client::DmaBuffer;
 namespace {
 
 struct Geometry {
@@ -38,7 +40,7 @@ std::unique_ptr<DmaBuffer> OutputPlane(uint32_t height, uint32_t stride)
 {
     auto out = std::make_unique<DmaBuffer>(PlaneBytes(height, stride));
     memset(out->Data(), 0xEE, out->Size());
-    out->Flush();
+    out->EndWrite();
     return out;
 }
 
@@ -47,7 +49,7 @@ std::unique_ptr<DmaBuffer> OutputPlane(uint32_t height, uint32_t stride)
 void ExpectPlane(const DmaBuffer &out, uint32_t width, uint32_t height, uint32_t stride,
                  const std::vector<uint8_t> &expected)
 {
-    ASSERT_EQ(out.Invalidate(), 0);
+    ASSERT_TRUE(out.BeginRead());
     ASSERT_EQ(expected.size(), size_t(width) * height);
     int wrong = 0;
     for (uint32_t y = 0; y < height; ++y) {
@@ -63,7 +65,7 @@ void ExpectPlane(const DmaBuffer &out, uint32_t width, uint32_t height, uint32_t
 
 std::vector<VornKeypoint> ReadKeypoints(const DmaBuffer &list, uint32_t *found = nullptr)
 {
-    list.Invalidate();
+    list.BeginRead();
     VornListHeader header;
     memcpy(&header, list.Data(), sizeof header);
     EXPECT_EQ(header.magic, VORN_KEYPOINTS_MAGIC);
@@ -225,13 +227,13 @@ std::unique_ptr<DmaBuffer> ListOf(const std::vector<VornKeypoint> &points, size_
     memcpy(list->Data(), &header, sizeof header);
     if (!points.empty())
         memcpy(list->Data() + sizeof header, points.data(), points.size() * sizeof(VornKeypoint));
-    list->Flush();
+    list->EndWrite();
     return list;
 }
 
 std::vector<VornMatch> ReadMatches(const DmaBuffer &list)
 {
-    list.Invalidate();
+    list.BeginRead();
     VornListHeader header;
     memcpy(&header, list.Data(), sizeof header);
     EXPECT_EQ(header.magic, VORN_MATCHES_MAGIC);
@@ -310,7 +312,7 @@ TEST_F(OperationsTest, AMalformedInputListFailsTheRequest)
     DmaBuffer bad(4096), good(4096), out(4096);
     const VornListHeader lying = {VORN_KEYPOINTS_MAGIC, 1000, 1000, 0}; // more entries than 4096 bytes hold
     memcpy(bad.Data(), &lying, sizeof lying);
-    bad.Flush();
+    bad.EndWrite();
     auto valid = ListOf({}, 4);
     const FyroAppCfg cfg = ConfigFor(VORN_MODULE_FM, 64, 64, 64);
     DirectClient client(VORN_MODULE_FM, cfg);

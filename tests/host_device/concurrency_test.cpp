@@ -2,9 +2,9 @@
 // module are detected and reported, different modules run at the same time,
 // and concurrent syncs, allocations and requests keep every result right.
 #include "host/testing/direct_client.h"
-#include "host/testing/dma_buffer.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/request_setup.h"
+#include <fyro_client/dma_buffer.h>
 
 #include <uvo_host/emulator_control.h>
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace uvo_host {
+
+using fyro_client::DmaBuffer;
 namespace {
 
 constexpr uint32_t kW = 64, kH = 48;
@@ -90,8 +92,8 @@ TEST(DeviceConcurrency, ConcurrentSyncsAllocationsAndRequests)
         while (!stop.load()) {
             DmaBuffer fresh(8192);
             fresh.Data()[0] = 1;
-            fresh.Flush();
-            shared.Invalidate();
+            fresh.EndWrite();
+            shared.BeginRead();
             uvo_emu_live_buffers();
         }
     });

@@ -1,8 +1,8 @@
 // The emulated driver's commands: their records, the refusals of a real
 // driver, the state after sequences of commands, injected failures and the
 // release of a closed descriptor.
-#include "host/testing/dma_buffer.h"
 #include "host/testing/host_fixture.h"
+#include <fyro_client/dma_buffer.h>
 #include <uvo_contracts/fyro_driver.h>
 
 #include <uvo_host/emulator_control.h>
@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 namespace uvo_host {
+
+using fyro_client::DmaBuffer;
 namespace {
 
 constexpr uint32_t kGr = VORN_MODULE_GR;

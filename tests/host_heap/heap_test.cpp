@@ -1,7 +1,7 @@
 // The emulated DMA heap and its dma-bufs: allocation, the kernel's refusals,
 // mapping limits, descriptor identity and the non-coherent cache model.
-#include "host/testing/dma_buffer.h"
 #include "host/testing/host_fixture.h"
+#include <fyro_client/dma_buffer.h>
 
 #include <uvo_host/emulator_control.h>
 

@@ -1,6 +1,6 @@
 // A program for the launcher test: it logs one record through the platform
 // log service stand-in and exits with status 5, which the launcher returns.
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
 
 int main()
 {

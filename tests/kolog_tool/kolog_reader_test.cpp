@@ -4,7 +4,7 @@
 #include "kolog_process.h"
 #include "record_bytes.h"
 
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
 
 #include <uvofyrofw/kolog_base.h>
 

@@ -3,7 +3,7 @@
 // room so that a burst reaches a slow reader whole.
 #include "daemon_socket.h"
 
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
 
 #include <uvofyrofw/kolog_base.h>
 

@@ -6,7 +6,7 @@
 #include "open_fds.h"
 #include "record_decoder.h"
 
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
 
 #include <gtest/gtest.h>
 

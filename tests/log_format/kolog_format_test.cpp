@@ -137,6 +137,23 @@ TEST(KologFormat, FloatingPoint)
     });
 }
 
+// The platform is given a directive rebuilt from what the engine parsed, so
+// it reads the double the engine took and the text follows the log
+// formatter's own rules for '*' and modifiers.
+TEST(KologFormat, FloatDirectivesAreRebuilt)
+{
+    ExpectRows({
+        {"%llf", LOG_PRIVATE("%{public}llf|%{public}d", 1.5, 7), {10, "1.500000|7"}},
+        {"%I64f", LOG_PUBLIC("%I64f|%d", 1.5, 7), {10, "1.500000|7"}},
+        {"%Nf", LOG_PUBLIC("%Nf|%d", 1.5, 7), {10, "1.500000|7"}},
+        {"%wf", LOG_PUBLIC("%wf|%d", 1.5, 7), {10, "1.500000|7"}},
+        {"%zg", LOG_PUBLIC("%zg|%d", 1.5, 7), {5, "1.5|7"}},
+        {"digits after a star width extend it", LOG_PUBLIC("%*3f|%d", 1, 1.5, 7), {15, "     1.500000|7"}},
+        {"digits after a star precision extend it", LOG_PUBLIC("%.*1f|%d", 0, 1.5, 7), {5, "1.5|7"}},
+        {"private keeps the arguments in step", LOG_PRIVATE("%llf|%{public}d", 1.5, 7), {11, "<private>|7"}},
+    });
+}
+
 TEST(KologFormat, WideCharactersInUtf8)
 {
     const std::string previous = std::setlocale(LC_ALL, nullptr);

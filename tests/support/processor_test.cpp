@@ -60,20 +60,20 @@ TestRequest::TestRequest(const FyroAppCfg &cfg)
     req_.cfg = cfg;
 }
 
-uvo_host::DmaBuffer &TestRequest::AddInput(size_t size, uint8_t fill)
+fyro_client::DmaBuffer &TestRequest::AddInput(size_t size, uint8_t fill)
 {
     return Add(req_.inputs, req_.inputCnt, size, fill);
 }
 
-uvo_host::DmaBuffer &TestRequest::AddOutput(size_t size, uint8_t fill)
+fyro_client::DmaBuffer &TestRequest::AddOutput(size_t size, uint8_t fill)
 {
     return Add(req_.outputs, req_.outputCnt, size, fill);
 }
 
-uvo_host::DmaBuffer &TestRequest::Add(FyroBufInfo *infos, uint32_t &count, size_t size, uint8_t fill)
+fyro_client::DmaBuffer &TestRequest::Add(FyroBufInfo *infos, uint32_t &count, size_t size, uint8_t fill)
 {
-    bufs_.push_back(std::make_unique<uvo_host::DmaBuffer>(size));
-    uvo_host::DmaBuffer &buf = *bufs_.back();
+    bufs_.push_back(std::make_unique<fyro_client::DmaBuffer>(size));
+    fyro_client::DmaBuffer &buf = *bufs_.back();
     EXPECT_TRUE(buf.Valid());
     if (buf.Valid()) {
         memset(buf.Data(), fill, size);

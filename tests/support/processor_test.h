@@ -5,11 +5,11 @@
 #define UVO_TESTS_SUPPORT_PROCESSOR_TEST_H
 
 #include "algo/algo_lib.h"
-#include "host/testing/dma_buffer.h"
 #include "host_test_env.h"
 #include "powered_core.h"
 #include "processor/fyro_processor_kinds.h"
 #include <cstring>
+#include <fyro_client/dma_buffer.h>
 #include <memory>
 #include <vector>
 
@@ -38,15 +38,15 @@ class TestRequest {
 public:
     explicit TestRequest(const FyroAppCfg &cfg);
     // Adds a buffer of size bytes filled with fill; returns it.
-    uvo_host::DmaBuffer &AddInput(size_t size, uint8_t fill = 0);
-    uvo_host::DmaBuffer &AddOutput(size_t size, uint8_t fill = 0);
+    fyro_client::DmaBuffer &AddInput(size_t size, uint8_t fill = 0);
+    fyro_client::DmaBuffer &AddOutput(size_t size, uint8_t fill = 0);
     FyroRequest *Get() { return &req_; }
 
 private:
-    uvo_host::DmaBuffer &Add(FyroBufInfo *infos, uint32_t &count, size_t size, uint8_t fill);
+    fyro_client::DmaBuffer &Add(FyroBufInfo *infos, uint32_t &count, size_t size, uint8_t fill);
 
     FyroRequest req_;
-    std::vector<std::unique_ptr<uvo_host::DmaBuffer>> bufs_;
+    std::vector<std::unique_ptr<fyro_client::DmaBuffer>> bufs_;
 };
 
 class ProcessorTest : public HostDeviceTest {

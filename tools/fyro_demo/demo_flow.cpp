@@ -1,6 +1,6 @@
 #include "demo_flow.h"
 
-#include "fyro_request.h"
+#include <fyro_client/fyro_request.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,16 +10,21 @@ namespace {
 
 constexpr uint32_t STRIDE_ALIGN = 16;
 
+const fyro_client::FyroKind &Kind(const char *word)
+{
+    return *fyro_client::FindFyroKind(word);
+}
+
 } // namespace
 
 const std::vector<DemoFlowKind> &DemoFlowKinds()
 {
     static const std::vector<DemoFlowKind> kinds = {
-        {"mt", 4, 1, 1, "motion mask of each frame against the one before"},
-        {"fe", 4, 0, 1, "gradient magnitude"},
-        {"fet", 0, 5, 1, "corner keypoints, drawn over the frame"},
-        {"fm", 0, 4, 2, "keypoints matched between frames, drawn over the frame"},
-        {"gr", 2, 8, 1, "frame resized to half its size"},
+        {Kind("mt"), 1, "motion mask of each frame against the one before"},
+        {Kind("fe"), 1, "gradient magnitude"},
+        {Kind("fet"), 1, "corner keypoints, drawn over the frame"},
+        {Kind("fm"), 2, "keypoints matched between frames, drawn over the frame"},
+        {Kind("gr"), 1, "frame resized to half its size"},
     };
     return kinds;
 }
@@ -27,7 +32,7 @@ const std::vector<DemoFlowKind> &DemoFlowKinds()
 const DemoFlowKind *FindDemoFlowKind(const std::string &name)
 {
     for (const DemoFlowKind &kind : DemoFlowKinds()) {
-        if (name == kind.name) {
+        if (name == kind.kind.word) {
             return &kind;
         }
     }
@@ -46,10 +51,10 @@ DemoFlow::~DemoFlow()
     Stop(ignored);
 }
 
-bool DemoFlow::Start(DmaHeap &heap, std::string &error)
+bool DemoFlow::Start(fyro_client::DmaHeap &heap, std::string &error)
 {
     // The flow's first instance is of its own kind; helpers follow in AllocateBuffers.
-    if (StartInstance(m_kind.flowType, m_kind.appType, error) < 0) {
+    if (StartInstance(m_kind.kind.flowType, m_kind.kind.appType, error) < 0) {
         return false;
     }
     return AllocateBuffers(heap, error);
@@ -90,8 +95,9 @@ bool DemoFlow::Stop(std::string &error)
     return ok;
 }
 
-bool DemoFlow::Process(int instanceId, const std::vector<const DmaBuffer *> &inputs,
-                       const std::vector<const DmaBuffer *> &outputs, bool timed, std::string &error)
+bool DemoFlow::Process(int instanceId, const std::vector<const fyro_client::DmaBuffer *> &inputs,
+                       const std::vector<const fyro_client::DmaBuffer *> &outputs, bool timed,
+                       std::string &error)
 {
     FyroAppCfg cfg{};
     for (const Instance &instance : m_instances) {
@@ -99,7 +105,7 @@ bool DemoFlow::Process(int instanceId, const std::vector<const DmaBuffer *> &inp
             cfg = instance.cfg;
         }
     }
-    FyroRequest req = MakeFyroRequest(cfg, inputs, outputs);
+    FyroRequest req = fyro_client::MakeFyroRequest(cfg, inputs, outputs);
     auto begin = std::chrono::steady_clock::now();
     int r = FyroProcess(instanceId, &req);
     auto end = std::chrono::steady_clock::now();
@@ -121,31 +127,31 @@ std::string DemoFlow::OutputPath(const char *what, uint32_t index, const std::st
     return m_setup.outDir + "/" + name + extension;
 }
 
-bool DemoFlow::WritePlane(DmaBuffer &buffer, const GrayImage &image, std::string &error) const
+bool DemoFlow::WritePlane(fyro_client::DmaBuffer &buffer, const GrayImage &image, std::string &error) const
 {
-    if (!buffer.BeginWrite(error)) {
+    if (!buffer.BeginWrite(&error)) {
         return false;
     }
     for (uint32_t y = 0; y < image.height; ++y) {
         std::memcpy(buffer.Data() + size_t{y} * m_stride, &image.pixels[size_t{y} * image.width],
                     image.width);
     }
-    return buffer.EndWrite(error);
+    return buffer.EndWrite(&error);
 }
 
-bool DemoFlow::ReadPlane(DmaBuffer &buffer, uint32_t width, uint32_t height, uint32_t stride,
+bool DemoFlow::ReadPlane(fyro_client::DmaBuffer &buffer, uint32_t width, uint32_t height, uint32_t stride,
                          GrayImage &image, std::string &error) const
 {
     if (size_t{stride} * height > buffer.Size()) {
         error = m_setup.label + ": output plane larger than its buffer";
         return false;
     }
-    if (!buffer.BeginRead(error)) {
+    if (!buffer.BeginRead(&error)) {
         return false;
     }
     image = GrayImage(width, height);
     for (uint32_t y = 0; y < height; ++y) {
         std::memcpy(&image.pixels[size_t{y} * width], buffer.Data() + size_t{y} * stride, width);
     }
-    return buffer.EndRead(error);
+    return buffer.EndRead(&error);
 }

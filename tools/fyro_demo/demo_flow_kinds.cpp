@@ -23,9 +23,9 @@ constexpr uint32_t ListSize(uint32_t entries)
 // A keypoint or match list read from a buffer: false with *error when the
 // buffer does not hold one.
 template <typename Entry>
-bool ReadList(DmaBuffer &buffer, uint32_t magic, std::vector<Entry> &entries, std::string &error)
+bool ReadList(fyro_client::DmaBuffer &buffer, uint32_t magic, std::vector<Entry> &entries, std::string &error)
 {
-    if (!buffer.BeginRead(error)) {
+    if (!buffer.BeginRead(&error)) {
         return false;
     }
     VornListHeader header;
@@ -35,7 +35,7 @@ bool ReadList(DmaBuffer &buffer, uint32_t magic, std::vector<Entry> &entries, st
         entries.resize(header.count);
         std::memcpy(entries.data(), buffer.Data() + sizeof header, header.count * sizeof(Entry));
     }
-    if (!buffer.EndRead(error)) {
+    if (!buffer.EndRead(&error)) {
         return false;
     }
     if (!ok) {
@@ -44,9 +44,16 @@ bool ReadList(DmaBuffer &buffer, uint32_t magic, std::vector<Entry> &entries, st
     return ok;
 }
 
-std::unique_ptr<DmaBuffer> Allocate(DmaHeap &heap, uint32_t size, std::string &error)
+// A mapped dma-buf of size bytes from heap, or null with *error.
+std::unique_ptr<fyro_client::DmaBuffer> Allocate(const fyro_client::DmaHeap &heap, uint32_t size,
+                                                 std::string &error)
 {
-    return heap.Allocate(size, error);
+    auto buffer = std::make_unique<fyro_client::DmaBuffer>(heap, size);
+    if (!buffer->Valid()) {
+        error = buffer->Error();
+        return nullptr;
+    }
+    return buffer;
 }
 
 bool Save(const std::string &path, const GrayImage &image, std::string &error)
@@ -70,7 +77,7 @@ public:
         if (!WritePlane(*m_cur, cur, error) || (m_twoFrames && !WritePlane(*m_prev, prev, error))) {
             return false;
         }
-        std::vector<const DmaBuffer *> inputs = {m_cur.get()};
+        std::vector<const fyro_client::DmaBuffer *> inputs = {m_cur.get()};
         if (m_twoFrames) {
             inputs.push_back(m_prev.get());
         }
@@ -81,7 +88,7 @@ public:
     }
 
 protected:
-    bool AllocateBuffers(DmaHeap &heap, std::string &error) override
+    bool AllocateBuffers(fyro_client::DmaHeap &heap, std::string &error) override
     {
         m_cur = Allocate(heap, PlaneSize(), error);
         m_prev = m_twoFrames ? Allocate(heap, PlaneSize(), error) : nullptr;
@@ -95,13 +102,13 @@ private:
     uint32_t m_outHeight;
     uint32_t m_outStride;
     const char *m_what;
-    std::unique_ptr<DmaBuffer> m_cur, m_prev, m_out;
+    std::unique_ptr<fyro_client::DmaBuffer> m_cur, m_prev, m_out;
 };
 
 // Finds corners in a frame into a keypoint list buffer.
 class KeypointFinder {
 public:
-    bool Allocate(DmaHeap &heap, uint32_t planeSize, std::string &error)
+    bool Allocate(fyro_client::DmaHeap &heap, uint32_t planeSize, std::string &error)
     {
         m_plane = ::Allocate(heap, planeSize, error);
         m_lists[0] = ::Allocate(heap, ListSize(KEYPOINT_CAPACITY), error);
@@ -109,13 +116,13 @@ public:
         return m_plane && m_lists[0] && m_lists[1];
     }
 
-    DmaBuffer &Plane() { return *m_plane; }
+    fyro_client::DmaBuffer &Plane() { return *m_plane; }
     // The list of frame index; lists of consecutive frames alternate.
-    DmaBuffer &List(uint32_t index) { return *m_lists[index % 2]; }
+    fyro_client::DmaBuffer &List(uint32_t index) { return *m_lists[index % 2]; }
 
 private:
-    std::unique_ptr<DmaBuffer> m_plane;
-    std::unique_ptr<DmaBuffer> m_lists[2];
+    std::unique_ptr<fyro_client::DmaBuffer> m_plane;
+    std::unique_ptr<fyro_client::DmaBuffer> m_lists[2];
 };
 
 class CornerFlow : public DemoFlow {
@@ -141,7 +148,7 @@ public:
     }
 
 protected:
-    bool AllocateBuffers(DmaHeap &heap, std::string &error) override
+    bool AllocateBuffers(fyro_client::DmaHeap &heap, std::string &error) override
     {
         return m_finder.Allocate(heap, PlaneSize(), error);
     }
@@ -186,9 +193,10 @@ public:
     }
 
 protected:
-    bool AllocateBuffers(DmaHeap &heap, std::string &error) override
+    bool AllocateBuffers(fyro_client::DmaHeap &heap, std::string &error) override
     {
-        m_fetId = StartInstance(0, 5, error);
+        const fyro_client::FyroKind &fet = *fyro_client::FindFyroKind("fet");
+        m_fetId = StartInstance(fet.flowType, fet.appType, error);
         m_matches = Allocate(heap, ListSize(MATCH_CAPACITY), error);
         return m_fetId > 0 && m_finder.Allocate(heap, PlaneSize(), error) && m_matches;
     }
@@ -202,14 +210,14 @@ private:
 
     int m_fetId = -1;
     KeypointFinder m_finder;
-    std::unique_ptr<DmaBuffer> m_matches;
+    std::unique_ptr<fyro_client::DmaBuffer> m_matches;
 };
 
 } // namespace
 
 std::unique_ptr<DemoFlow> DemoFlow::Create(const DemoFlowKind &kind, DemoFlowSetup setup)
 {
-    std::string name = kind.name;
+    std::string name = kind.kind.word;
     uint32_t w = setup.width;
     uint32_t h = setup.height;
     if (name == "mt") {

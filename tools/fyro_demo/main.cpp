@@ -133,7 +133,7 @@ void PrintTable(const std::vector<FlowRun> &runs)
         const DemoFlow &flow = *run.flow;
         const LatencyStats &stats = flow.Stats();
         char pair[16];
-        std::snprintf(pair, sizeof pair, "%d,%d", flow.Kind().flowType, flow.Kind().appType);
+        std::snprintf(pair, sizeof pair, "%d,%d", flow.Kind().kind.flowType, flow.Kind().kind.appType);
         double mean = stats.MeanUs() / 1000.0;
         std::printf("%-8s %-7s %7zu %10.3f %10.3f %10.1f  %s\n", flow.Setup().label.c_str(), pair,
                     stats.Count(), mean, stats.PercentileUs(99) / 1000.0, mean > 0 ? 1000.0 / mean : 0.0,
@@ -148,7 +148,7 @@ int main(int argc, char **argv)
 {
     std::vector<std::string> known;
     for (const DemoFlowKind &kind : DemoFlowKinds()) {
-        known.push_back(kind.name);
+        known.push_back(kind.kind.word);
     }
     DemoOptions options;
     std::string error;
@@ -168,8 +168,8 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    DmaHeap heap;
-    if (!source || !MakeDirectories(options.outDir, error) || !heap.Open(error)) {
+    fyro_client::DmaHeap heap;
+    if (!source || !MakeDirectories(options.outDir, error) || !heap.Open(&error)) {
         std::fprintf(stderr, "fyro_demo: %s\n", error.c_str());
         return 1;
     }
@@ -188,7 +188,7 @@ int main(int argc, char **argv)
             repeat += options.flows[j] == options.flows[i];
         }
         DemoFlowSetup setup;
-        setup.label = kind.name + (repeat ? "-" + std::to_string(repeat + 1) : std::string());
+        setup.label = kind.kind.word + (repeat ? "-" + std::to_string(repeat + 1) : std::string());
         setup.outDir = options.outDir + "/" + setup.label;
         setup.width = source->Width();
         setup.height = source->Height();

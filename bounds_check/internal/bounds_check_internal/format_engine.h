@@ -22,7 +22,7 @@
 #include <cwchar>
 #include <type_traits>
 
-#include <bounds_check_internal/float_delegate.h>
+#include <bounds_check_internal/float_conversion.h>
 #include <bounds_check_internal/format_grammar.h>
 #include <bounds_check_internal/format_output.h>
 #include <bounds_check_internal/integer_digits.h>
@@ -520,6 +520,7 @@ private:
 
     EngineStatus Floating(const CharT *convStart, const CharT *convEnd)
     {
+        conv_.type = static_cast<char>(convEnd[0]);
         FloatValue value;
         value.isLong = (conv_.sizes & kLongDouble) != 0;
         if (value.isLong) {

@@ -94,11 +94,15 @@ enum SizeModifier : unsigned {
 };
 
 // A width or precision read from digits may take a further digit only while
-// its value is at most this.
+// its value is at most this: ten times it plus a digit, 214748369, is the
+// largest value that can be read, far inside an int, so sizes computed from
+// it cannot overflow. The scanner limits its field widths the same way.
 constexpr std::int64_t kDigitLimit = 21474836;
-// The largest width or precision a bounded engine takes from a '*' argument.
+// The largest width or precision a bounded engine takes from a '*'
+// argument: the largest written value rounded down to ten, so that a
+// width or precision means the same whether written or passed.
 constexpr std::int64_t kStarLimit = 214748360;
-// Integer precision cap.
+// Integer precision cap, the size of the engines' digit buffer.
 constexpr std::int64_t kMaxIntegerPrecision = 512;
 
 // Attributes of the conversion being read, reset at each '%'.
@@ -110,6 +114,7 @@ struct Conversion {
     bool widthFromStar = false;
     bool precisionFromStar = false;
     bool isPrivate = false;
+    char type = 0; // the conversion character (its low byte in wide formats)
 };
 
 // Whether the text after the size modifier 'I' makes it a 64-bit modifier on

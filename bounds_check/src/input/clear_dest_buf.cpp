@@ -3,7 +3,7 @@
 #include "input/scan_directive.h"
 #include "input/scan_set.h"
 
-namespace uvo_input {
+namespace uvo::scan {
 namespace {
 
 // Only the format's first conversion is looked at.
@@ -54,14 +54,14 @@ void ClearFirstDestination(const CharT *buffer, const CharT *format, va_list arg
 }
 
 } // namespace
-} // namespace uvo_input
+} // namespace uvo::scan
 
 extern "C" void SecClearDestBuf(const char *buffer, const char *format, va_list argList)
 {
-    uvo_input::ClearFirstDestination(buffer, format, argList);
+    uvo::scan::ClearFirstDestination(buffer, format, argList);
 }
 
 extern "C" void SecClearDestBufW(const wchar_t *buffer, const wchar_t *format, va_list argList)
 {
-    uvo_input::ClearFirstDestination(buffer, format, argList);
+    uvo::scan::ClearFirstDestination(buffer, format, argList);
 }

@@ -6,19 +6,19 @@
 
 #include "input/input_stream.h"
 
-namespace uvo_input {
+namespace uvo::scan {
 
 // The next character (a byte, or a 4-byte wide unit) of a file stream, or -1
 // at the end of input. The first call records the position and allocates the
 // buffer; when either fails the stream falls back to character reads.
-template <typename CharT> long FileGetChar(SecFileStream &stream);
+template <typename CharT> long FileGetChar(InputStream &stream);
 
 // Pushes back the character the last FileGetChar returned.
-template <typename CharT> void FileUngetChar(SecFileStream &stream, long ch);
+template <typename CharT> void FileUngetChar(InputStream &stream, long ch);
 
 // Repositions the file after the last consumed character and frees the buffer.
-template <typename CharT> void FileFinish(SecFileStream &stream);
+template <typename CharT> void FileFinish(InputStream &stream);
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

@@ -7,14 +7,44 @@
 #include <uvofyrofw/bounded_memory.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
-namespace uvo_input {
+namespace uvo::scan {
 
 // Growth stops before a buffer would reach this many bytes.
 constexpr size_t kFloatTextByteLimit = 214748360;
 constexpr size_t kFloatTextInline = 350;
+
+// The decimal point of the current locale as the engine reads it: the one
+// strtod accepts, so that the scanner reads back what the formatter writes in
+// that locale. The byte engine collects a one-byte point; a longer one falls
+// back to '.', where strtod then stops.
+inline long DecimalPoint(char)
+{
+    const char *point = localeconv()->decimal_point;
+    if (point[0] != '\0' && point[1] == '\0') {
+        return static_cast<unsigned char>(point[0]);
+    }
+    return '.';
+}
+
+// The wide engine collects the wide character the point stands for; its
+// text becomes multibyte again before strtod.
+inline long DecimalPoint(wchar_t)
+{
+    const char *point = localeconv()->decimal_point;
+    const size_t length = strlen(point);
+    wchar_t wide = 0;
+    mbstate_t state{};
+    if (length == 0 || mbrtowc(&wide, point, length, &state) != length) {
+        return '.';
+    }
+    return static_cast<long>(static_cast<uint32_t>(wide));
+}
 
 template <typename CharT> class FloatText {
 public:
@@ -101,6 +131,6 @@ private:
     size_t capacity_ = kFloatTextInline; // characters, not counting the terminator
 };
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace uvo_input {
+namespace uvo::scan {
 
 constexpr uint32_t kStringStream = 1;
 constexpr uint32_t kFileStream = 2;
@@ -19,27 +19,28 @@ constexpr uint32_t kReadAheadStream = 8;
 // Bytes read from a file per block.
 constexpr size_t kReadAheadBlock = 1024;
 
-} // namespace uvo_input
-
-struct SecFileStream {
-    uint32_t flag;
-    char *base;      // read-ahead buffer of a file
-    const char *cur; // next unread byte of the string or buffer
-    size_t count;    // bytes left at cur (four per wide character)
-    FILE *pf;
-    size_t fileRealRead; // characters taken from the buffer and not pushed back
-    long oriFilePos;     // file position of the buffer's first byte of text
+// The record of one scan's input. A string stream uses next and remaining
+// only; a file stream fills the rest on its first read.
+struct InputStream {
+    uint32_t kindFlags;        // kStringStream, kFileStream, kCharStream, kReadAheadStream
+    char *readAhead;           // read-ahead buffer of a file
+    const char *next;          // next unread byte of the string or buffer
+    size_t remaining;          // bytes left at next (four per wide character)
+    FILE *file;                // the file or standard input
+    size_t consumedFromBuffer; // characters taken from the buffer and not pushed back
+    long bufferFilePosition;   // file position of the buffer's first byte of text
 };
 
-inline SecFileStream MakeStringStream(const void *text, size_t bytes)
+inline InputStream MakeStringStream(const void *text, size_t bytes)
 {
-    return SecFileStream{
-        uvo_input::kStringStream, nullptr, static_cast<const char *>(text), bytes, nullptr, 0, 0};
+    return InputStream{kStringStream, nullptr, static_cast<const char *>(text), bytes, nullptr, 0, 0};
 }
 
-inline SecFileStream MakeFileStream(FILE *file, uint32_t kind)
+inline InputStream MakeFileStream(FILE *file, uint32_t kind)
 {
-    return SecFileStream{kind, nullptr, nullptr, 0, file, 0, 0};
+    return InputStream{kind, nullptr, nullptr, 0, file, 0, 0};
 }
+
+} // namespace uvo::scan
 
 #endif

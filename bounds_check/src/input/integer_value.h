@@ -9,7 +9,7 @@
 
 #include "input/scan_directive.h"
 
-namespace uvo_input {
+namespace uvo::scan {
 
 struct IntegerValue {
     uint64_t magnitude = 0; // modulo 2^64
@@ -121,6 +121,6 @@ inline void StoreInteger(void *dest, uint64_t bits, unsigned bytes)
     }
 }
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-namespace uvo_input {
+#include <bounds_check_internal/format_grammar.h>
+
+namespace uvo::scan {
 
 enum class SizeCategory : uint8_t { Char, Short, Int, Long, LongLong };
 enum class DestWidth : uint8_t { Unset, Narrow, Wide };
@@ -23,10 +25,6 @@ struct ScanDirective {
 };
 
 enum class DirectiveResult { Ok, Invalid, FormatEnd };
-
-// A further width digit is taken only while the width is at most this, so
-// that the width stays below 2^31.
-constexpr uint32_t kWidthDigitLimit = 21474836;
 
 template <typename CharT> constexpr long FormatCode(CharT c)
 {
@@ -53,7 +51,7 @@ __attribute__((always_inline)) inline DirectiveResult ParseScanDirective(const C
         ++fmt;
     }
     for (; IsDecimalDigit(FormatCode(*fmt)); ++fmt) {
-        if (directive.width > kWidthDigitLimit) {
+        if (directive.width > uvo::format::kDigitLimit) {
             return DirectiveResult::Invalid;
         }
         directive.width = directive.width * 10 + static_cast<uint32_t>(*fmt - '0');
@@ -104,16 +102,11 @@ __attribute__((always_inline)) inline DirectiveResult ParseScanDirective(const C
                 fmt += 2;
                 continue;
             }
+            // The formatter's rule: 'I' before an integer conversion is
+            // the 64-bit modifier; any other 'I' is the conversion itself.
             directive.is64 = true;
-            switch (FormatCode(fmt[1])) {
-            case 'X':
-            case 'd':
-            case 'i':
-            case 'o':
-            case 'x':
+            if (uvo::format::IsIntegerTypeAfterI(FormatCode(fmt[1]))) {
                 continue;
-            default:
-                break;
             }
             break;
         default:
@@ -133,6 +126,6 @@ __attribute__((always_inline)) inline DirectiveResult ParseScanDirective(const C
     return DirectiveResult::Ok;
 }
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

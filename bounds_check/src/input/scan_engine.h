@@ -19,12 +19,13 @@
 #include "input/scan_input.h"
 #include "input/scan_set.h"
 #include "input/scan_traits.h"
+#include "input/sec_input.h"
 
 // Conversions are inlined into the format loop: outlined, they would take
 // the engine's address and keep its state in memory.
 #define UVO_SCAN_INLINE __attribute__((always_inline)) inline
 
-namespace uvo_input {
+namespace uvo::scan {
 
 // Element counts accepted for c, s and [ destinations.
 constexpr unsigned kMaxNarrowElements = 0x7FFFFFFF;
@@ -43,17 +44,17 @@ template <typename CharT, typename Input> class ScanEngine {
 public:
     using Set = ScanSet<ScanTraits<CharT>::kScanSetChars>;
 
-    ScanEngine(SecFileStream &stream, const CharT *format, va_list &args, Set &scanSet)
+    ScanEngine(InputStream &stream, const CharT *format, va_list &args, Set &scanSet)
         : input_(stream), format_(format), args_(args), scanSet_(scanSet)
     {
     }
     ScanEngine(const ScanEngine &) = delete;
     ScanEngine &operator=(const ScanEngine &) = delete;
 
-    // The number of fields assigned; -1 when input ended before anything was
-    // converted; -2 after an invalid directive, a null destination or a
-    // mismatched literal conversion.
-    int Run()
+    // The fields assigned and how the scan ended: input that ended before
+    // anything was converted, or a failure (an invalid directive, a null
+    // destination or a mismatched literal conversion).
+    ScanOutcome Run()
     {
         while (*format_ != 0) {
             const long f = FormatCode(*format_);
@@ -70,10 +71,14 @@ public:
             }
         }
         input_.Finish();
+        ScanOutcome outcome;
+        outcome.assigned = assigned_;
         if (input_.LastWasEnd()) {
-            return (assigned_ == 0 && completed_ == 0) ? -1 : assigned_;
+            outcome.end = (assigned_ == 0 && completed_ == 0) ? ScanEnd::NothingBefore : ScanEnd::Done;
+        } else if (failed_) {
+            outcome.end = ScanEnd::Failed;
         }
-        return failed_ ? -2 : assigned_;
+        return outcome;
     }
 
 private:
@@ -292,7 +297,7 @@ private:
         if (!takeDigits()) {
             return false;
         }
-        if (more && ch == '.' && (!take() || !takeDigits())) {
+        if (more && ch == DecimalPoint(CharT{}) && (!take() || !takeDigits())) {
             return false;
         }
         if (more && digits && (ch == 'e' || ch == 'E')) {
@@ -449,6 +454,6 @@ private:
     Set &scanSet_;
 };
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

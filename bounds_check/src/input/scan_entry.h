@@ -12,16 +12,8 @@
 #include "input/input_stream.h"
 #include "input/sec_input.h"
 
-namespace uvo_input {
+namespace uvo::scan {
 
-inline int Engine(SecFileStream &stream, const char *format, va_list args)
-{
-    return SecInputS(&stream, format, args);
-}
-inline int Engine(SecFileStream &stream, const wchar_t *format, va_list args)
-{
-    return SecInputSW(&stream, format, args);
-}
 inline void ClearDest(const char *buffer, const char *format, va_list args)
 {
     SecClearDestBuf(buffer, format, args);
@@ -40,12 +32,6 @@ inline size_t LengthBelow(const wchar_t *s, size_t limit)
     return wcsnlen(s, limit);
 }
 
-// Every negative engine result becomes -1.
-inline int CallerResult(int engineResult)
-{
-    return engineResult < 0 ? -1 : engineResult;
-}
-
 template <typename CharT> int ScanString(const CharT *buffer, const CharT *format, va_list args)
 {
     constexpr size_t kLimit = sizeof(CharT) == 1 ? size_t{1} << 31 : size_t{1} << 29;
@@ -57,8 +43,8 @@ template <typename CharT> int ScanString(const CharT *buffer, const CharT *forma
         ClearDest(buffer, format, args);
         return -1;
     }
-    SecFileStream stream = MakeStringStream(buffer, length * sizeof(CharT));
-    return CallerResult(Engine(stream, format, args));
+    InputStream stream = MakeStringStream(buffer, length * sizeof(CharT));
+    return CallerResult(Scan(stream, format, args));
 }
 
 template <typename CharT> int ScanStdin(const CharT *format, va_list args)
@@ -66,8 +52,8 @@ template <typename CharT> int ScanStdin(const CharT *format, va_list args)
     if (format == nullptr || stdin == nullptr) {
         return -1;
     }
-    SecFileStream stream = MakeFileStream(stdin, kCharStream);
-    return CallerResult(Engine(stream, format, args));
+    InputStream stream = MakeFileStream(stdin, kCharStream);
+    return CallerResult(Scan(stream, format, args));
 }
 
 template <typename CharT> int ScanFile(FILE *file, const CharT *format, va_list args)
@@ -78,10 +64,10 @@ template <typename CharT> int ScanFile(FILE *file, const CharT *format, va_list 
     if (file == stdin) {
         return ScanStdin(format, args);
     }
-    SecFileStream stream = MakeFileStream(file, kFileStream);
-    return CallerResult(Engine(stream, format, args));
+    InputStream stream = MakeFileStream(file, kFileStream);
+    return CallerResult(Scan(stream, format, args));
 }
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

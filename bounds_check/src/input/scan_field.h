@@ -8,7 +8,7 @@
 #include <cstring>
 #include <cwchar>
 
-namespace uvo_input {
+namespace uvo::scan {
 
 class ScanField {
 public:
@@ -74,6 +74,6 @@ private:
     bool wide_ = false;
 };
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

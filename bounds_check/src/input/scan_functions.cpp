@@ -3,9 +3,9 @@
 
 #include "input/scan_entry.h"
 
-using uvo_input::ScanFile;
-using uvo_input::ScanStdin;
-using uvo_input::ScanString;
+using uvo::scan::ScanFile;
+using uvo::scan::ScanStdin;
+using uvo::scan::ScanString;
 
 extern "C" {
 

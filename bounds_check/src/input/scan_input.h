@@ -10,14 +10,14 @@
 #include "input/input_stream.h"
 #include "input/scan_traits.h"
 
-namespace uvo_input {
+namespace uvo::scan {
 
 // Reads the string of a string stream; the position is kept locally, so
 // that loops over it stay in registers, and written back by Finish.
 template <typename CharT> class StringInput {
 public:
-    explicit StringInput(SecFileStream &stream)
-        : stream_(&stream), begin_(stream.cur), cur_(stream.cur), end_(stream.cur + stream.count)
+    explicit StringInput(InputStream &stream)
+        : stream_(&stream), begin_(stream.next), cur_(stream.next), end_(stream.next + stream.remaining)
     {
     }
 
@@ -46,12 +46,12 @@ public:
 
     void Finish()
     {
-        stream_->cur = cur_;
-        stream_->count = static_cast<size_t>(end_ - cur_);
+        stream_->next = cur_;
+        stream_->remaining = static_cast<size_t>(end_ - cur_);
     }
 
 private:
-    SecFileStream *stream_;
+    InputStream *stream_;
     const char *begin_;
     const char *cur_;
     const char *end_;
@@ -61,12 +61,12 @@ private:
 // Reads a file or standard input through its FILE.
 template <typename CharT> class StreamInput {
 public:
-    explicit StreamInput(SecFileStream &stream) : stream_(&stream) {}
+    explicit StreamInput(InputStream &stream) : stream_(&stream) {}
 
     long Get()
     {
-        const long ch = (stream_->flag & kCharStream) != 0 ? ScanTraits<CharT>::ReadStream(stream_->pf)
-                                                           : FileGetChar<CharT>(*stream_);
+        const long ch = (stream_->kindFlags & kCharStream) != 0 ? ScanTraits<CharT>::ReadStream(stream_->file)
+                                                                : FileGetChar<CharT>(*stream_);
         atEnd_ = ch == kEndOfInput;
         if (!atEnd_) {
             ++consumed_;
@@ -80,8 +80,8 @@ public:
             return;
         }
         --consumed_;
-        if ((stream_->flag & kCharStream) != 0) {
-            ScanTraits<CharT>::UnreadStream(stream_->pf, ch);
+        if ((stream_->kindFlags & kCharStream) != 0) {
+            ScanTraits<CharT>::UnreadStream(stream_->file, ch);
         } else {
             FileUngetChar<CharT>(*stream_, ch);
         }
@@ -92,11 +92,11 @@ public:
     void Finish() { FileFinish<CharT>(*stream_); }
 
 private:
-    SecFileStream *stream_;
+    InputStream *stream_;
     size_t consumed_ = 0;
     bool atEnd_ = false;
 };
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

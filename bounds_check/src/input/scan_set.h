@@ -8,7 +8,7 @@
 
 #include "input/scan_directive.h"
 
-namespace uvo_input {
+namespace uvo::scan {
 
 // A bitmap of kChars characters. A byte set lives inside the engine; a wide
 // set (8 KB) is allocated on first use and kept for the rest of the scan.
@@ -116,6 +116,6 @@ template <typename CharT, typename Set> bool ParseScanSet(const CharT *&fmt, Set
     return true;
 }
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

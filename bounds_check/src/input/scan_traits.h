@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <cwctype>
 
-namespace uvo_input {
+namespace uvo::scan {
 
 // Every input character is held as a long: 0 to 255 for bytes, 0 to
 // 0xFFFFFFFF for wide units, so that no character value can be taken for
@@ -60,6 +60,6 @@ template <> struct ScanTraits<wchar_t> {
     static void UnreadStream(FILE *file, long ch) { ungetwc(static_cast<wint_t>(ch), file); }
 };
 
-} // namespace uvo_input
+} // namespace uvo::scan
 
 #endif

@@ -2,29 +2,55 @@
 
 #include "input/scan_engine.h"
 
+namespace uvo::scan {
 namespace {
 
-template <typename CharT> int Scan(SecFileStream &stream, const CharT *format, va_list args)
+template <typename CharT> ScanOutcome ScanAny(InputStream &stream, const CharT *format, va_list args)
 {
-    using namespace uvo_input;
     va_list list;
     va_copy(list, args);
     ScanSet<ScanTraits<CharT>::kScanSetChars> scanSet;
-    const int result = (stream.flag & kStringStream) != 0
-                           ? ScanEngine<CharT, StringInput<CharT>>(stream, format, list, scanSet).Run()
-                           : ScanEngine<CharT, StreamInput<CharT>>(stream, format, list, scanSet).Run();
+    const ScanOutcome outcome =
+        (stream.kindFlags & kStringStream) != 0
+            ? ScanEngine<CharT, StringInput<CharT>>(stream, format, list, scanSet).Run()
+            : ScanEngine<CharT, StreamInput<CharT>>(stream, format, list, scanSet).Run();
     va_end(list);
-    return result;
+    return outcome;
+}
+
+int EngineResult(const ScanOutcome &outcome)
+{
+    switch (outcome.end) {
+    case ScanEnd::Done:
+        return outcome.assigned;
+    case ScanEnd::NothingBefore:
+        return -1;
+    case ScanEnd::Failed:
+        break;
+    }
+    return -2;
 }
 
 } // namespace
 
-int SecInputS(SecFileStream *stream, const char *cformat, va_list argList)
+ScanOutcome Scan(InputStream &stream, const char *format, va_list args)
 {
-    return Scan(*stream, cformat, argList);
+    return ScanAny(stream, format, args);
 }
 
-int SecInputSW(SecFileStream *stream, const wchar_t *cformat, va_list argList)
+ScanOutcome Scan(InputStream &stream, const wchar_t *format, va_list args)
 {
-    return Scan(*stream, cformat, argList);
+    return ScanAny(stream, format, args);
+}
+
+} // namespace uvo::scan
+
+int SecInputS(uvo::scan::InputStream *stream, const char *cformat, va_list argList)
+{
+    return uvo::scan::EngineResult(uvo::scan::Scan(*stream, cformat, argList));
+}
+
+int SecInputSW(uvo::scan::InputStream *stream, const wchar_t *cformat, va_list argList)
+{
+    return uvo::scan::EngineResult(uvo::scan::Scan(*stream, cformat, argList));
 }

@@ -11,8 +11,8 @@ namespace {
 
 [[gnu::always_inline]] inline void CopyValid(void *dest, const void *src, size_t count)
 {
-    if (count <= bounded::kSmallCopyMax) {
-        bounded::CopySmall(dest, src, count);
+    if (count <= uvo::bounded::kSmallCopyMax) {
+        uvo::bounded::CopySmall(dest, src, count);
     } else {
         std::memcpy(dest, src, count);
     }
@@ -22,19 +22,19 @@ namespace {
 
 extern "C" errno_t memcpy_sOptAsm(void *dest, size_t destMax, const void *src, size_t count)
 {
-    if (BOUNDED_LIKELY(bounded::CopyCallValid(dest, destMax, src, count, bounded::kMemMaxLen))) {
+    if (BOUNDED_LIKELY(uvo::bounded::CopyCallValid(dest, destMax, src, count, uvo::bounded::kMemMaxLen))) {
         CopyValid(dest, src, count);
         return ENOERR;
     }
-    return bounded::CopyFailure(dest, destMax, src, count);
+    return uvo::bounded::CopyFailure(dest, destMax, src, count);
 }
 
 // Trusts the caller's capacity: no upper limit in the valid-call test.
 extern "C" errno_t memcpy_sOptTc(void *dest, size_t destMax, const void *src, size_t count)
 {
-    if (BOUNDED_LIKELY(bounded::CopyCallValid(dest, destMax, src, count, SIZE_MAX))) {
+    if (BOUNDED_LIKELY(uvo::bounded::CopyCallValid(dest, destMax, src, count, SIZE_MAX))) {
         CopyValid(dest, src, count);
         return ENOERR;
     }
-    return bounded::CopyFailure(dest, destMax, src, count);
+    return uvo::bounded::CopyFailure(dest, destMax, src, count);
 }

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-using bounded::CopyFailure;
-using bounded::kMemMaxLen;
+using uvo::bounded::CopyFailure;
+using uvo::bounded::kMemMaxLen;
 
 extern "C" errno_t memcpy_s(void *dest, size_t destMax, const void *src, size_t count)
 {
-    if (BOUNDED_LIKELY(bounded::CopyCallValid(dest, destMax, src, count, kMemMaxLen))) {
+    if (BOUNDED_LIKELY(uvo::bounded::CopyCallValid(dest, destMax, src, count, kMemMaxLen))) {
         std::memcpy(dest, src, count);
         return ENOERR;
     }

@@ -6,7 +6,7 @@
 
 extern "C" errno_t memmove_s(void *dest, size_t destMax, const void *src, size_t count)
 {
-    const errno_t argumentError = bounded::CheckCopyArguments(dest, destMax, src, count);
+    const errno_t argumentError = uvo::bounded::CheckCopyArguments(dest, destMax, src, count);
     if (argumentError != ENOERR) {
         return argumentError;
     }

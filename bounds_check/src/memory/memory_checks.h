@@ -10,7 +10,7 @@
 
 #define BOUNDED_LIKELY(x) __builtin_expect(!!(x), 1)
 
-namespace bounded {
+namespace uvo::bounded {
 
 constexpr std::size_t kMemMaxLen = BOUNDED_MEM_MAX_LEN;
 constexpr std::size_t kWcharMaxLen = BOUNDED_WCHAR_MAX_LEN;
@@ -79,6 +79,6 @@ inline errno_t CheckCopyArguments(void *dest, std::size_t destMax, const void *s
 // the capacity fills the whole capacity with c.
 [[gnu::cold, gnu::noinline]] errno_t FillFailure(void *dest, std::size_t destMax, int c);
 
-} // namespace bounded
+} // namespace uvo::bounded
 
 #endif

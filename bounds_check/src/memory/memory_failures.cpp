@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace bounded {
+namespace uvo::bounded {
 
 errno_t CopyFailure(void *dest, std::size_t destMax, const void *src, std::size_t count)
 {
@@ -33,4 +33,4 @@ errno_t FillFailure(void *dest, std::size_t destMax, int c)
     return ERANGE_CLEARED;
 }
 
-} // namespace bounded
+} // namespace uvo::bounded

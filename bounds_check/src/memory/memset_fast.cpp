@@ -14,8 +14,8 @@ namespace {
     if (count == 0) {
         return;
     }
-    if (count <= bounded::kSmallFillMax) {
-        bounded::FillSmall(dest, c, count);
+    if (count <= uvo::bounded::kSmallFillMax) {
+        uvo::bounded::FillSmall(dest, c, count);
     } else {
         std::memset(dest, c, count);
     }
@@ -25,19 +25,19 @@ namespace {
 
 extern "C" errno_t memset_sOptAsm(void *dest, size_t destMax, int c, size_t count)
 {
-    if (BOUNDED_LIKELY(bounded::FillCallValid(dest, destMax, count, bounded::kMemMaxLen))) {
+    if (BOUNDED_LIKELY(uvo::bounded::FillCallValid(dest, destMax, count, uvo::bounded::kMemMaxLen))) {
         FillValid(dest, c, count);
         return ENOERR;
     }
-    return bounded::FillFailure(dest, destMax, c);
+    return uvo::bounded::FillFailure(dest, destMax, c);
 }
 
 // Trusts the caller's capacity: no upper limit in the valid-call test.
 extern "C" errno_t memset_sOptTc(void *dest, size_t destMax, int c, size_t count)
 {
-    if (BOUNDED_LIKELY(bounded::FillCallValid(dest, destMax, count, SIZE_MAX))) {
+    if (BOUNDED_LIKELY(uvo::bounded::FillCallValid(dest, destMax, count, SIZE_MAX))) {
         FillValid(dest, c, count);
         return ENOERR;
     }
-    return bounded::FillFailure(dest, destMax, c);
+    return uvo::bounded::FillFailure(dest, destMax, c);
 }

@@ -6,9 +6,9 @@
 
 extern "C" errno_t memset_s(void *dest, size_t destMax, int c, size_t count)
 {
-    if (BOUNDED_LIKELY(bounded::FillCallValid(dest, destMax, count, bounded::kMemMaxLen))) {
+    if (BOUNDED_LIKELY(uvo::bounded::FillCallValid(dest, destMax, count, uvo::bounded::kMemMaxLen))) {
         std::memset(dest, c, count);
         return ENOERR;
     }
-    return bounded::FillFailure(dest, destMax, c);
+    return uvo::bounded::FillFailure(dest, destMax, c);
 }

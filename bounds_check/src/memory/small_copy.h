@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace bounded {
+namespace uvo::bounded {
 
 constexpr std::size_t kSmallCopyMax = 64;
 
@@ -94,6 +94,6 @@ template <std::size_t N> inline void CopyExact(unsigned char *d, const unsigned 
 #undef BOUNDED_COPY_CASES8
 #undef BOUNDED_COPY_CASE
 
-} // namespace bounded
+} // namespace uvo::bounded
 
 #endif

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bounded {
+namespace uvo::bounded {
 
 constexpr std::size_t kSmallFillMax = 32;
 
@@ -34,6 +34,6 @@ constexpr std::size_t kSmallFillMax = 32;
     }
 }
 
-} // namespace bounded
+} // namespace uvo::bounded
 
 #endif

@@ -12,7 +12,7 @@ using ByteCall = errno_t (*)(void *, size_t, const void *, size_t);
 
 errno_t WideCall(ByteCall byteCall, wchar_t *dest, size_t destMax, const wchar_t *src, size_t count)
 {
-    if (destMax == 0 || destMax > bounded::kWcharMaxLen) {
+    if (destMax == 0 || destMax > uvo::bounded::kWcharMaxLen) {
         return ERANGE;
     }
     if (count > destMax) {

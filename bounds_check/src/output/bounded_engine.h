@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include <bounds_check_internal/float_delegate.h>
+#include <bounds_check_internal/float_conversion.h>
 #include <bounds_check_internal/format_engine.h>
 
 namespace uvo::format {
@@ -35,36 +35,37 @@ template <typename CharT> struct BoundedPolicy {
 
     static void BeginConversion(const CharT *&, Conversion &) {}
 
-    // The platform formats the value into a work buffer sized for the
-    // largest text the conversion can produce; a conversion too large to
-    // size, or whose buffers cannot be had, writes nothing.
-    static WriteStatus FormatFloating(OutputCursor<CharT> &out, const Conversion &conv,
-                                      const CharT *convStart, const CharT *convEnd, const FloatValue &value)
+    // A double's digits come from the engine itself when they are exactly
+    // the platform's. Otherwise the platform formats the value into a work
+    // buffer sized for the largest text the conversion can produce: the
+    // precision plus the text overhead and two bytes (the terminator and one
+    // to tell a cut), or the width plus two when the field is at least that
+    // wide. A precision whose work buffer would exceed what a '*' may ask
+    // for, or a buffer that cannot be had, makes the conversion write nothing.
+    static WriteStatus FormatFloating(OutputCursor<CharT> &out, const Conversion &conv, const CharT *,
+                                      const CharT *, const FloatValue &value)
     {
-        const std::int64_t precision = conv.precision >= 0 ? conv.precision : 6;
-        if (precision > (value.isLong ? 214743388 : 214748011)) {
+        const std::int64_t precision = SizingPrecision(conv);
+        const std::int64_t overhead = TextOverhead(value);
+        if (precision > kStarLimit - overhead) {
             return WriteStatus::Ok;
         }
-        std::int64_t size = precision + (value.isLong ? 4974 : 351);
-        if (size < conv.width) {
+        DirectFloat text;
+        if (!value.isLong && ConvertFloatDirectly(conv, value.value, text)) {
+            return WriteFloatField(out, conv, text);
+        }
+        std::int64_t size = precision + overhead + 2;
+        if (size <= conv.width) {
             size = conv.width + 2;
         }
-        const auto specLength = static_cast<std::size_t>(convEnd - convStart) + 1;
         char localBuffer[512];
-        char localSpec[16];
         HeapChars heapBuffer;
-        HeapChars heapSpec;
         char *buffer =
             LocalOrHeap(localBuffer, sizeof localBuffer, static_cast<std::size_t>(size), heapBuffer);
-        char *spec = LocalOrHeap(localSpec, sizeof localSpec, specLength + 1, heapSpec);
-        if (buffer == nullptr || spec == nullptr) {
+        if (buffer == nullptr) {
             return WriteStatus::Ok;
         }
-        for (std::size_t i = 0; i < specLength; ++i) {
-            spec[i] = static_cast<char>(convStart[i]); // wide formats: the low byte
-        }
-        spec[specLength] = '\0';
-        const int n = FormatFloat(buffer, static_cast<std::size_t>(size), spec, conv, value);
+        const int n = DelegateFloat(buffer, static_cast<std::size_t>(size), conv, value);
         if (n < 0 || n >= size) {
             return WriteStatus::Ok;
         }
@@ -72,14 +73,19 @@ template <typename CharT> struct BoundedPolicy {
     }
 };
 
-// Result: the count written; -1 for a format error or a character the locale
-// rejects (buffer[0] set to zero); -2 when the output did not fit (cut to
-// capacity - 1 characters and terminated).
-template <typename CharT> int RunBoundedEngine(CharT *buffer, int capacity, const CharT *format, va_list args)
+// What an engine run left: how it ended and the characters written.
+struct FormatOutcome {
+    EngineStatus status;
+    int count; // characters written, without the terminator (Ok only)
+};
+
+// The destination afterwards: on Ok the output and a terminator; on Full
+// the output cut to capacity - 1 characters and terminated; on FormatError
+// (a format error or a character the locale rejects) a zero in buffer[0].
+// buffer and format are non-null and capacity is at least 1.
+template <typename CharT>
+FormatOutcome RunBoundedEngine(CharT *buffer, int capacity, const CharT *format, va_list args)
 {
-    if (buffer == nullptr || format == nullptr || capacity < 1) {
-        return -1;
-    }
     OutputCursor<CharT> out(buffer, static_cast<std::size_t>(capacity) - 1);
     EngineStatus status;
     {
@@ -89,15 +95,15 @@ template <typename CharT> int RunBoundedEngine(CharT *buffer, int capacity, cons
     switch (status) {
     case EngineStatus::Ok:
         *out.cursor() = 0;
-        return static_cast<int>(out.count());
+        return {status, static_cast<int>(out.count())};
     case EngineStatus::Full:
         buffer[capacity - 1] = 0;
-        return -2;
+        break;
     case EngineStatus::FormatError:
+        buffer[0] = 0;
         break;
     }
-    buffer[0] = 0;
-    return -1;
+    return {status, 0};
 }
 
 } // namespace uvo::format

@@ -1,5 +1,6 @@
 #include <uvofyrofw/bounded_format.h>
 
+#include "output/bounded_engine.h"
 #include "output/destination_check.h"
 
 namespace {
@@ -14,13 +15,13 @@ int vsnprintf_s(char *strDest, size_t destMax, size_t count, const char *format,
         return RejectCall(strDest, destMax, BOUNDED_MEM_MAX_LEN);
     }
     const bool countLimits = destMax > count;
-    const int written =
-        SecVsnprintfImpl(strDest, static_cast<int>(countLimits ? count + 1 : destMax), format, argList);
-    if (written >= 0) {
-        return written;
+    const FormatOutcome outcome =
+        RunBoundedEngine(strDest, static_cast<int>(countLimits ? count + 1 : destMax), format, argList);
+    if (outcome.status == EngineStatus::Ok) {
+        return outcome.count;
     }
     // Cut to count characters by the engine: that text stays.
-    if (!(countLimits && written == -2)) {
+    if (!(countLimits && outcome.status == EngineStatus::Full)) {
         strDest[0] = '\0';
     }
     return -1;

@@ -1,5 +1,6 @@
 #include <uvofyrofw/bounded_format.h>
 
+#include "output/bounded_engine.h"
 #include "output/destination_check.h"
 
 int vsnprintf_truncated_s(char *strDest, size_t destMax, const char *format, va_list argList)
@@ -8,15 +9,16 @@ int vsnprintf_truncated_s(char *strDest, size_t destMax, const char *format, va_
     if (!IsWritableDestination(strDest, destMax, BOUNDED_MEM_MAX_LEN) || format == nullptr) {
         return RejectCall(strDest, destMax, BOUNDED_MEM_MAX_LEN);
     }
-    const int written = SecVsnprintfImpl(strDest, static_cast<int>(destMax), format, argList);
-    if (written == -2) {
+    const FormatOutcome outcome = RunBoundedEngine(strDest, static_cast<int>(destMax), format, argList);
+    switch (outcome.status) {
+    case EngineStatus::Ok:
+        return outcome.count;
+    case EngineStatus::Full:
         return static_cast<int>(destMax) - 1; // the cut text stays
+    case EngineStatus::FormatError:
+        break;
     }
-    if (written < 0) {
-        strDest[0] = '\0';
-        return -1;
-    }
-    return written;
+    return -1;
 }
 
 int snprintf_truncated_s(char *strDest, size_t destMax, const char *format, ...)

@@ -1,5 +1,6 @@
 #include <uvofyrofw/bounded_format.h>
 
+#include "output/bounded_engine.h"
 #include "output/destination_check.h"
 
 int vsprintf_s(char *strDest, size_t destMax, const char *format, va_list argList)
@@ -8,12 +9,12 @@ int vsprintf_s(char *strDest, size_t destMax, const char *format, va_list argLis
     if (!IsWritableDestination(strDest, destMax, BOUNDED_MEM_MAX_LEN) || format == nullptr) {
         return RejectCall(strDest, destMax, BOUNDED_MEM_MAX_LEN);
     }
-    const int written = SecVsnprintfImpl(strDest, static_cast<int>(destMax), format, argList);
-    if (written < 0) {
+    const FormatOutcome outcome = RunBoundedEngine(strDest, static_cast<int>(destMax), format, argList);
+    if (outcome.status != EngineStatus::Ok) {
         strDest[0] = '\0';
         return -1;
     }
-    return written;
+    return outcome.count;
 }
 
 int sprintf_s(char *strDest, size_t destMax, const char *format, ...)

@@ -1,5 +1,6 @@
 #include <uvofyrofw/bounded_format.h>
 
+#include "output/bounded_engine.h"
 #include "output/destination_check.h"
 
 int vswprintf_s(wchar_t *strDest, size_t destMax, const wchar_t *format, va_list argList)
@@ -8,12 +9,12 @@ int vswprintf_s(wchar_t *strDest, size_t destMax, const wchar_t *format, va_list
     if (!IsWritableDestination(strDest, destMax, BOUNDED_WCHAR_MAX_LEN) || format == nullptr) {
         return RejectCall(strDest, destMax, BOUNDED_WCHAR_MAX_LEN);
     }
-    const int written = SecVswprintfImpl(strDest, static_cast<int>(destMax), format, argList);
-    if (written < 0) {
+    const FormatOutcome outcome = RunBoundedEngine(strDest, static_cast<int>(destMax), format, argList);
+    if (outcome.status != EngineStatus::Ok) {
         strDest[0] = L'\0';
         return -1;
     }
-    return written;
+    return outcome.count;
 }
 
 int swprintf_s(wchar_t *strDest, size_t destMax, const wchar_t *format, ...)

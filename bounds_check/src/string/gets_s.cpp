@@ -7,7 +7,7 @@
 
 extern "C" char *gets_s(char *buffer, size_t destMax)
 {
-    if (buffer == nullptr || !bounded::CapacityInRange(destMax)) {
+    if (buffer == nullptr || !uvo::bounded::CapacityInRange(destMax)) {
         return nullptr;
     }
     // destMax <= 0x7FFFFFFF, so it fits fgets' int.

@@ -2,8 +2,8 @@
 
 #include "string/string_concat.h"
 
-using bounded::ConcatString;
-using bounded::SourceBound;
+using uvo::bounded::ConcatString;
+using uvo::bounded::SourceBound;
 
 extern "C" errno_t strcat_s(char *strDest, size_t destMax, const char *strSrc)
 {

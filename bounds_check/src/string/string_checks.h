@@ -9,7 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
-namespace bounded {
+namespace uvo::bounded {
 
 template <typename Char> struct Chars;
 
@@ -68,6 +68,6 @@ template <typename Char> inline errno_t CheckCount(Char *dest, std::size_t count
     return ENOERR;
 }
 
-} // namespace bounded
+} // namespace uvo::bounded
 
 #endif

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace bounded {
+namespace uvo::bounded {
 
 enum class SourceBound { Room, Count };
 
@@ -47,6 +47,6 @@ errno_t ConcatString(Char *dest, std::size_t destMax, const Char *src, std::size
     return ENOERR;
 }
 
-} // namespace bounded
+} // namespace uvo::bounded
 
 #endif

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace bounded {
+namespace uvo::bounded {
 
 // Strings of up to this many bytes, terminator included, are copied inline.
 constexpr std::size_t kInlineStringMax = 32;
@@ -118,6 +118,6 @@ errno_t CopyStringCount(Char *dest, std::size_t destMax, const Char *src, std::s
     return ENOERR;
 }
 
-} // namespace bounded
+} // namespace uvo::bounded
 
 #endif

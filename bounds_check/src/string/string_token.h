@@ -2,7 +2,7 @@
 #ifndef UVOFYROFW_BOUNDS_CHECK_STRING_STRING_TOKEN_H
 #define UVOFYROFW_BOUNDS_CHECK_STRING_STRING_TOKEN_H
 
-namespace bounded {
+namespace uvo::bounded {
 
 template <typename Char> inline bool IsDelimiter(Char c, const Char *delimiters)
 {
@@ -44,6 +44,6 @@ template <typename Char> Char *NextToken(Char *str, const Char *delimiters, Char
     return token;
 }
 
-} // namespace bounded
+} // namespace uvo::bounded
 
 #endif

@@ -3,7 +3,7 @@
 #ifndef UVOFYROFW_BUFFER_INTERNAL_FYRO_LOG_LABEL_H
 #define UVOFYROFW_BUFFER_INTERNAL_FYRO_LOG_LABEL_H
 
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
 
 namespace {
 // Every source unit that logs holds its own constant copy of the label.

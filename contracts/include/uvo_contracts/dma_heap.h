@@ -29,7 +29,8 @@ constexpr uint64_t FYRO_DMA_BUF_SYNC_WRITE = 2;
 constexpr uint64_t FYRO_DMA_BUF_SYNC_START = 0;
 constexpr uint64_t FYRO_DMA_BUF_SYNC_END = 4;
 // Every flag bit the kernel accepts in a sync.
-constexpr uint64_t FYRO_DMA_BUF_SYNC_VALID_FLAGS = FYRO_DMA_BUF_SYNC_READ | FYRO_DMA_BUF_SYNC_WRITE | FYRO_DMA_BUF_SYNC_END;
+constexpr uint64_t FYRO_DMA_BUF_SYNC_VALID_FLAGS =
+    FYRO_DMA_BUF_SYNC_READ | FYRO_DMA_BUF_SYNC_WRITE | FYRO_DMA_BUF_SYNC_END;
 
 static_assert(sizeof(FyroDmaHeapAllocation) == 24, "dma_heap_allocation_data layout");
 static_assert(offsetof(FyroDmaHeapAllocation, fd) == 8, "dma_heap_allocation_data layout");

@@ -35,8 +35,8 @@ struct FyroAlgoParam {
     uint32_t outputCnt;
     FyroAlgoMem inputs[FYRO_ALGO_MAX_BUFS];
     FyroAlgoMem outputs[FYRO_ALGO_MAX_BUFS];
-    void *workEnvAddr;     // private CPU memory of the library
-    uint32_t workEnvSize;  // set by the library's size query
+    void *workEnvAddr;    // private CPU memory of the library
+    uint32_t workEnvSize; // set by the library's size query
     uint32_t reserved1;
 };
 
@@ -45,8 +45,10 @@ static_assert(sizeof(FyroAlgoMem) == 24 && offsetof(FyroAlgoMem, size) == 8, "Fy
 static_assert(offsetof(FyroAlgoMem, addr) == 16, "FyroAlgoMem layout");
 static_assert(offsetof(FyroAlgoParam, appCfgSize) == 8, "FyroAlgoParam layout");
 static_assert(offsetof(FyroAlgoParam, sharedEnv) == 16, "FyroAlgoParam layout");
-static_assert(offsetof(FyroAlgoParam, inputCnt) == 40 && offsetof(FyroAlgoParam, outputCnt) == 44, "FyroAlgoParam layout");
-static_assert(offsetof(FyroAlgoParam, inputs) == 48 && offsetof(FyroAlgoParam, outputs) == 432, "FyroAlgoParam layout");
+static_assert(offsetof(FyroAlgoParam, inputCnt) == 40 && offsetof(FyroAlgoParam, outputCnt) == 44,
+              "FyroAlgoParam layout");
+static_assert(offsetof(FyroAlgoParam, inputs) == 48 && offsetof(FyroAlgoParam, outputs) == 432,
+              "FyroAlgoParam layout");
 static_assert(offsetof(FyroAlgoParam, workEnvAddr) == 816, "FyroAlgoParam layout");
 static_assert(offsetof(FyroAlgoParam, workEnvSize) == 824, "FyroAlgoParam layout");
 static_assert(sizeof(FyroAlgoParam) == 832, "FyroAlgoParam layout");

@@ -76,6 +76,7 @@ static_assert(offsetof(FyroMapArg, index) == 4 && offsetof(FyroMapArg, fd) == 8,
 static_assert(offsetof(FyroMapArg, size) == 12 && offsetof(FyroMapArg, attribute) == 16, "FyroMapArg layout");
 static_assert(sizeof(FyroUnmapArg) == 4, "FyroUnmapArg layout");
 static_assert(sizeof(FyroDrvReq) == 0x1340C, "FyroDrvReq layout");
-static_assert(offsetof(FyroDrvReq, work_module) == 12 && offsetof(FyroDrvReq, body) == 16, "FyroDrvReq layout");
+static_assert(offsetof(FyroDrvReq, work_module) == 12 && offsetof(FyroDrvReq, body) == 16,
+              "FyroDrvReq layout");
 
 #endif

@@ -1,7 +1,7 @@
 #include <uvofyrofw/kolog_base.h>
 #include <uvofyrofw/kolog_record.h>
 
-#include "client/record_sender.h"
+#include <uvo_contracts/kolog_sender.h>
 #include "format/kolog_format.h"
 
 #include <cstring>

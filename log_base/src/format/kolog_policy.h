@@ -6,9 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include <bounds_check_internal/float_delegate.h>
+#include <bounds_check_internal/float_conversion.h>
 #include <bounds_check_internal/format_engine.h>
 
 namespace uvo::format {
@@ -49,35 +48,40 @@ template <bool PrivacyOn> struct KologPolicy {
     }
 
     // Formats in a fixed 513-byte buffer; a conversion whose text may not fit
-    // in it, or whose directive exceeds 15 characters, writes nothing.
+    // in it, or whose directive as written (markers left out) exceeds 15
+    // characters, writes nothing. The precision limit keeps the precision
+    // plus the text overhead inside an int.
     static WriteStatus FormatFloating(OutputCursor<char> &out, const Conversion &conv, const char *convStart,
                                       const char *convEnd, const FloatValue &value)
     {
-        const std::int64_t precision = conv.precision >= 0 ? conv.precision : 6;
-        if (precision >= (value.isLong ? 2147478676 : 2147483299)) {
+        constexpr std::int64_t kIntRange = std::int64_t{1} << 31;
+        constexpr std::size_t kLongestDirective = 15;
+        const std::int64_t precision = SizingPrecision(conv);
+        const std::int64_t overhead = TextOverhead(value);
+        if (precision >= kIntRange - overhead) {
             return WriteStatus::Ok;
         }
-        const std::int64_t least = precision + (value.isLong ? 4972 : 349);
+        const std::int64_t least = precision + overhead;
         const std::int64_t needed = conv.width > least ? conv.width : least;
         if (needed >= 512) {
             return WriteStatus::Ok;
         }
-        // The directive without markers: '%' and the text after the
-        // nearest '%' or '}' up to the conversion character.
+        // The directive as written: '%' and the text after the nearest '%'
+        // or '}' up to the conversion character.
         const char *body = convEnd;
         while (body > convStart && body[-1] != '%' && body[-1] != '}') {
             --body;
         }
-        const auto bodyLength = static_cast<std::size_t>(convEnd - body) + 1;
-        char spec[16];
-        if (bodyLength + 1 > sizeof spec - 1) {
+        const auto writtenLength = static_cast<std::size_t>(convEnd - body) + 2;
+        if (writtenLength > kLongestDirective) {
             return WriteStatus::Ok;
         }
-        spec[0] = '%';
-        std::memcpy(spec + 1, body, bodyLength);
-        spec[bodyLength + 1] = '\0';
+        DirectFloat text;
+        if (!value.isLong && ConvertFloatDirectly(conv, value.value, text)) {
+            return WriteFloatField(out, conv, text);
+        }
         char buffer[513];
-        const int n = FormatFloat(buffer, sizeof buffer, spec, conv, value);
+        const int n = DelegateFloat(buffer, sizeof buffer, conv, value);
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
             return WriteStatus::Ok;
         }

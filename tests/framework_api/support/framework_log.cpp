@@ -1,6 +1,6 @@
 #include "framework_log.h"
 
-#include <log_base_internal/kolog.h>
+#include <uvo_contracts/kolog.h>
 
 #include <cstdarg>
 #include <cstdio>

@@ -18,7 +18,7 @@ FyroHostEnv &FyroHostEnv::Get()
 FyroHostEnv::FyroHostEnv() : m_vendorPlace(HostTestEnv::Get().Root() + VENDOR_LIBRARY)
 {
     std::string error;
-    if (!m_heap.Open(error)) {
+    if (!m_heap.Open(&error)) {
         ADD_FAILURE() << error;
     }
 }
@@ -83,11 +83,13 @@ int FyroTest::Stop(int instanceId)
     return r;
 }
 
-std::unique_ptr<DmaBuffer> FyroTest::Alloc(uint32_t size)
+std::unique_ptr<fyro_client::DmaBuffer> FyroTest::Alloc(uint32_t size)
 {
-    std::string error;
-    std::unique_ptr<DmaBuffer> buffer = FyroHostEnv::Get().Heap().Allocate(size, error);
-    EXPECT_TRUE(buffer) << error;
+    auto buffer = std::make_unique<fyro_client::DmaBuffer>(FyroHostEnv::Get().Heap(), size);
+    if (!buffer->Valid()) {
+        ADD_FAILURE() << buffer->Error();
+        return nullptr;
+    }
     return buffer;
 }
 

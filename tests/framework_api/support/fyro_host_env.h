@@ -4,11 +4,10 @@
 #ifndef UVO_TESTS_FRAMEWORK_FYRO_HOST_ENV_H
 #define UVO_TESTS_FRAMEWORK_FYRO_HOST_ENV_H
 
-#include "dma_buffer.h"
 #include "framework_log.h"
-#include "fyro_request.h"
 #include "host_test_env.h"
 #include "powered_core.h"
+#include <fyro_client/dma_buffer.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -21,7 +20,7 @@ public:
     // Created on first use; lives to the end of the test program.
     static FyroHostEnv &Get();
 
-    DmaHeap &Heap() { return m_heap; }
+    fyro_client::DmaHeap &Heap() { return m_heap; }
 
     // Hides the vendor library from the framework (and back).
     void HideVendorLibrary();
@@ -34,7 +33,7 @@ private:
     FyroHostEnv();
 
     std::string m_vendorPlace;
-    DmaHeap m_heap;
+    fyro_client::DmaHeap m_heap;
 };
 
 // Tests of the accelerator interface: a reset host platform for every test,
@@ -49,7 +48,7 @@ protected:
     int Start(const FyroAppCfg &cfg);
     // FyroStop, forgetting the id when it succeeds.
     int Stop(int instanceId);
-    std::unique_ptr<DmaBuffer> Alloc(uint32_t size);
+    std::unique_ptr<fyro_client::DmaBuffer> Alloc(uint32_t size);
     FrameworkLog &Log() { return FrameworkLog::Get(); }
     // Records of the framework's operation op containing text.
     size_t Logged(const std::string &op, const std::string &text, uint32_t level = 0);

@@ -2,6 +2,7 @@
 
 #include "fyro_host_env.h"
 #include <cstring>
+#include <fyro_client/fyro_request.h>
 #include <uvo_host/vorn_formats.h>
 
 namespace {
@@ -9,32 +10,14 @@ namespace {
 constexpr uint32_t LIST_ENTRIES = 256;
 constexpr uint32_t LIST_SIZE = sizeof(VornListHeader) + LIST_ENTRIES * 16;
 
-bool Is(const KindCase &kind, const char *word)
+bool Is(const fyro_client::FyroKind &kind, const char *word)
 {
     return std::strcmp(kind.word, word) == 0;
 }
 
 } // namespace
 
-const std::vector<KindCase> &OneCasePerKind()
-{
-    static const std::vector<KindCase> cases = {
-        {"mt", 4, 1, 0}, {"fe", 4, 0, 1}, {"fet", 0, 5, 2}, {"fm", 0, 4, 3}, {"gr", 2, 8, 4},
-    };
-    return cases;
-}
-
-const std::vector<KindCase> &EveryFactoryRow()
-{
-    static const std::vector<KindCase> rows = {
-        {"fm", 0, 4, 3},   {"fet", 0, 5, 2}, {"gr", 0, 12, 4}, {"fm", 1, 4, 3},
-        {"fet", 1, 5, 2},  {"gr", 2, 8, 4},  {"gr", 3, 6, 4},  {"fe", 3, 9, 1},
-        {"fet", 3, 10, 2}, {"fe", 4, 0, 1},  {"mt", 4, 1, 0},  {"fe", 4, 5, 1},
-    };
-    return rows;
-}
-
-KindRequest::KindRequest(const KindCase &kind, uint32_t width, uint32_t height, uint32_t seed)
+KindRequest::KindRequest(const fyro_client::FyroKind &kind, uint32_t width, uint32_t height, uint32_t seed)
 {
     uint32_t stride = (width + 15) / 16 * 16;
     m_cfg = MakeAppCfg(kind.flowType, kind.appType, width, height, stride);
@@ -61,21 +44,20 @@ KindRequest::KindRequest(const KindCase &kind, uint32_t width, uint32_t height, 
     }
 }
 
-std::unique_ptr<DmaBuffer> KindRequest::Alloc(uint32_t size)
+std::unique_ptr<fyro_client::DmaBuffer> KindRequest::Alloc(uint32_t size)
 {
-    std::string error;
-    std::unique_ptr<DmaBuffer> buffer = FyroHostEnv::Get().Heap().Allocate(size, error);
-    if (!buffer) {
-        ADD_FAILURE() << error;
+    auto buffer = std::make_unique<fyro_client::DmaBuffer>(FyroHostEnv::Get().Heap(), size);
+    if (!buffer->Valid()) {
+        ADD_FAILURE() << buffer->Error();
         std::abort();
     }
     return buffer;
 }
 
-void KindRequest::FillPlane(DmaBuffer &buffer, uint32_t seed)
+void KindRequest::FillPlane(fyro_client::DmaBuffer &buffer, uint32_t seed)
 {
     std::string error;
-    ASSERT_TRUE(buffer.BeginWrite(error)) << error;
+    ASSERT_TRUE(buffer.BeginWrite(&error)) << error;
     uint32_t state = seed * 2654435761u + 1;
     for (uint32_t y = 0; y < m_cfg.height; ++y) {
         for (uint32_t x = 0; x < m_cfg.width; ++x) {
@@ -85,13 +67,13 @@ void KindRequest::FillPlane(DmaBuffer &buffer, uint32_t seed)
             buffer.Data()[y * m_cfg.stride + x] = static_cast<uint8_t>(block + ((state >> 16) & 7));
         }
     }
-    ASSERT_TRUE(buffer.EndWrite(error)) << error;
+    ASSERT_TRUE(buffer.EndWrite(&error)) << error;
 }
 
-void KindRequest::FillKeypointList(DmaBuffer &buffer, uint32_t seed)
+void KindRequest::FillKeypointList(fyro_client::DmaBuffer &buffer, uint32_t seed)
 {
     std::string error;
-    ASSERT_TRUE(buffer.BeginWrite(error)) << error;
+    ASSERT_TRUE(buffer.BeginWrite(&error)) << error;
     VornListHeader header{VORN_KEYPOINTS_MAGIC, 32, 32, 0};
     std::memcpy(buffer.Data(), &header, sizeof header);
     for (uint32_t i = 0; i < header.count; ++i) {
@@ -102,37 +84,37 @@ void KindRequest::FillKeypointList(DmaBuffer &buffer, uint32_t seed)
         kp.score = 1000 + i;
         std::memcpy(buffer.Data() + sizeof header + i * sizeof kp, &kp, sizeof kp);
     }
-    ASSERT_TRUE(buffer.EndWrite(error)) << error;
+    ASSERT_TRUE(buffer.EndWrite(&error)) << error;
 }
 
 FyroRequest KindRequest::Request() const
 {
-    std::vector<const DmaBuffer *> in, out;
+    std::vector<const fyro_client::DmaBuffer *> in, out;
     for (const auto &b : m_inputs) {
         in.push_back(b.get());
     }
     for (const auto &b : m_outputs) {
         out.push_back(b.get());
     }
-    return MakeFyroRequest(m_cfg, in, out);
+    return fyro_client::MakeFyroRequest(m_cfg, in, out);
 }
 
 void KindRequest::ClearOutputs()
 {
     std::string error;
     for (auto &b : m_outputs) {
-        ASSERT_TRUE(b->BeginWrite(error)) << error;
+        ASSERT_TRUE(b->BeginWrite(&error)) << error;
         std::memset(b->Data(), 0, b->Size());
-        ASSERT_TRUE(b->EndWrite(error)) << error;
+        ASSERT_TRUE(b->EndWrite(&error)) << error;
     }
 }
 
 std::vector<uint8_t> KindRequest::OutputBytes(size_t index)
 {
     std::string error;
-    DmaBuffer &b = *m_outputs.at(index);
-    EXPECT_TRUE(b.BeginRead(error)) << error;
+    fyro_client::DmaBuffer &b = *m_outputs.at(index);
+    EXPECT_TRUE(b.BeginRead(&error)) << error;
     std::vector<uint8_t> bytes(b.Data(), b.Data() + b.Size());
-    EXPECT_TRUE(b.EndRead(error)) << error;
+    EXPECT_TRUE(b.EndRead(&error)) << error;
     return bytes;
 }

@@ -1,33 +1,22 @@
-// The five processor kinds as tests drive them: the pairs that select each,
-// its module number and message word, and requests with valid buffers for it.
+// Requests with valid buffers for each of the five processor kinds (the
+// kinds and their pairs are fyro_client's table).
 #ifndef UVO_TESTS_FRAMEWORK_KIND_REQUESTS_H
 #define UVO_TESTS_FRAMEWORK_KIND_REQUESTS_H
 
-#include "dma_buffer.h"
 #include <cstdint>
+#include <fyro_client/dma_buffer.h>
+#include <fyro_client/fyro_kinds.h>
 #include <memory>
 #include <string>
 #include <uvofyrofw/fyro_interface.h>
 #include <vector>
-
-struct KindCase {
-    const char *word; // mt, fe, fet, fm, gr
-    int32_t flowType;
-    int32_t appType;
-    uint32_t module;
-};
-
-// One selecting pair of each kind.
-const std::vector<KindCase> &OneCasePerKind();
-// Every row of the factory table.
-const std::vector<KindCase> &EveryFactoryRow();
 
 // Buffers of one valid request of a kind at width x height (stride =
 // width rounded up to 16): inputs filled with a deterministic picture that
 // depends on seed, outputs zeroed.
 class KindRequest {
 public:
-    KindRequest(const KindCase &kind, uint32_t width, uint32_t height, uint32_t seed);
+    KindRequest(const fyro_client::FyroKind &kind, uint32_t width, uint32_t height, uint32_t seed);
 
     const FyroAppCfg &Cfg() const { return m_cfg; }
     FyroRequest Request() const;
@@ -38,13 +27,13 @@ public:
     size_t Outputs() const { return m_outputs.size(); }
 
 private:
-    std::unique_ptr<DmaBuffer> Alloc(uint32_t size);
-    void FillPlane(DmaBuffer &buffer, uint32_t seed);
-    void FillKeypointList(DmaBuffer &buffer, uint32_t seed);
+    std::unique_ptr<fyro_client::DmaBuffer> Alloc(uint32_t size);
+    void FillPlane(fyro_client::DmaBuffer &buffer, uint32_t seed);
+    void FillKeypointList(fyro_client::DmaBuffer &buffer, uint32_t seed);
 
     FyroAppCfg m_cfg;
-    std::vector<std::unique_ptr<DmaBuffer>> m_inputs;
-    std::vector<std::unique_ptr<DmaBuffer>> m_outputs;
+    std::vector<std::unique_ptr<fyro_client::DmaBuffer>> m_inputs;
+    std::vector<std::unique_ptr<fyro_client::DmaBuffer>> m_outputs;
 };
 
 #endif

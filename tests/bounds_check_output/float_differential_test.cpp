@@ -1,0 +1,50 @@
+// The engines' float conversions against glibc's snprintf on generated
+// directives and values: the text must be byte for byte the same, whether the
+// engine produced the digits itself or delegated them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include <uvofyrofw/bounded_format.h>
+
+#include "float_case_generator.h"
+
+namespace {
+
+TEST(FloatDifferential, ByteEngineWritesGlibcText)
+{
+    FloatCaseGenerator generator(20261224);
+    const long count = FloatCaseCount(300000);
+    static char expected[1024];
+    static char actual[1024];
+    for (long i = 0; i < count; ++i) {
+        const FloatCase c = generator.Next();
+        const std::string format = "<" + c.directive + ">";
+        const int theirs = std::snprintf(expected, sizeof expected, format.c_str(), c.value);
+        const int ours = sprintf_s(actual, sizeof actual, format.c_str(), c.value);
+        ASSERT_EQ(ours, theirs) << format << " with " << std::hexfloat << c.value;
+        ASSERT_STREQ(actual, expected) << format << " with " << std::hexfloat << c.value;
+    }
+}
+
+TEST(FloatDifferential, WideEngineWritesGlibcText)
+{
+    FloatCaseGenerator generator(20261225);
+    const long count = FloatCaseCount(300000) / 10;
+    static char expected[1024];
+    static wchar_t actual[1024];
+    for (long i = 0; i < count; ++i) {
+        const FloatCase c = generator.Next();
+        const int theirs = std::snprintf(expected, sizeof expected, c.directive.c_str(), c.value);
+        const std::wstring format(c.directive.begin(), c.directive.end());
+        const int ours = swprintf_s(actual, 1024, format.c_str(), c.value);
+        ASSERT_EQ(ours, theirs) << c.directive << " with " << std::hexfloat << c.value;
+        const std::string text(expected);
+        ASSERT_EQ(std::wstring(actual), std::wstring(text.begin(), text.end()))
+            << c.directive << " with " << std::hexfloat << c.value;
+    }
+}
+
+} // namespace

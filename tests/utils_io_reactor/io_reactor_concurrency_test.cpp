@@ -1,0 +1,182 @@
+// The I/O event reactor's loop on a thread of its own while other threads
+// start, stop and update handlers. Every wait is bounded.
+#include "event_fds.h"
+
+#include <uvofyrofw/io_reactor.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace ZETO::Utils;
+using namespace std::chrono_literals;
+
+constexpr auto kBound = 10s;
+
+// Polls condition until it holds or kBound passes.
+template <typename Condition> bool Eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A reactor whose loop runs on its own thread with the given timeout; a
+// wake-up eventfd ends an endless wait when the loop is stopped.
+class LoopThread {
+public:
+    explicit LoopThread(int timeout) : wake_(wakeFd_.Fd(), IO_READ, [this] { wakeFd_.Reset(); })
+    {
+        EXPECT_EQ(reactor_.SetUp(), IO_OK);
+        EXPECT_EQ(reactor_.AddHandler(&wake_), IO_OK);
+        loop_ = std::async(std::launch::async, [this, timeout] { reactor_.Run(timeout); });
+    }
+    ~LoopThread() { EXPECT_TRUE(Stop()); }
+
+    // Ends the loop; false if it did not end within the bound.
+    bool Stop()
+    {
+        if (!loop_.valid()) {
+            return true;
+        }
+        reactor_.StopLoop();
+        wakeFd_.Signal();
+        const bool ended = loop_.wait_for(kBound) == std::future_status::ready;
+        if (ended) {
+            loop_.get();
+        }
+        return ended;
+    }
+    IOEventReactor &Reactor() { return reactor_; }
+
+private:
+    IOEventReactor reactor_;
+    EventFd wakeFd_;
+    IOEventHandler wake_;
+    std::future<void> loop_;
+};
+
+TEST(IOReactorConcurrency, HandlerAddedWhileTheLoopWaitsWithoutLimitIsCalled)
+{
+    LoopThread loop(-1);
+    Pipe pipe;
+    std::promise<void> called;
+    std::atomic<bool> once{false};
+    IOEventHandler handler(pipe.ReadFd(), IO_READ, [&] {
+        if (!once.exchange(true)) {
+            called.set_value();
+        }
+    });
+    std::this_thread::sleep_for(20ms); // let the loop enter its wait
+    ASSERT_TRUE(handler.Start(&loop.Reactor()));
+    ASSERT_TRUE(pipe.Write());
+    EXPECT_EQ(called.get_future().wait_for(kBound), std::future_status::ready);
+    EXPECT_TRUE(handler.Stop(&loop.Reactor()));
+    EXPECT_TRUE(loop.Stop());
+}
+
+TEST(IOReactorConcurrency, AnEndlessLoopWithoutHandlersEndsOnStop)
+{
+    IOEventReactor reactor;
+    ASSERT_EQ(reactor.SetUp(), IO_OK);
+    auto loop = std::async(std::launch::async, [&] { reactor.Run(-1); });
+    std::this_thread::sleep_for(10ms);
+    reactor.StopLoop();
+    EXPECT_EQ(loop.wait_for(kBound), std::future_status::ready);
+}
+
+TEST(IOReactorConcurrency, DisabledDispatchHoldsEventsUntilEnabled)
+{
+    IOEventReactor reactor;
+    ASSERT_EQ(reactor.SetUp(), IO_OK);
+    reactor.DisableDispatch(); // before the loop starts: it never waits until enabled
+    Pipe pipe;
+    std::atomic<int> calls{0};
+    IOEventHandler handler(pipe.ReadFd(), IO_READ, [&] {
+        ++calls;
+        pipe.Drain();
+    });
+    ASSERT_TRUE(handler.Start(&reactor));
+    ASSERT_TRUE(pipe.Write());
+    auto loop = std::async(std::launch::async, [&] { reactor.Run(10); });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(calls.load(), 0);
+    reactor.EnableDispatch();
+    EXPECT_TRUE(Eventually([&] { return calls.load() == 1; }));
+    reactor.StopLoop();
+    EXPECT_EQ(loop.wait_for(kBound), std::future_status::ready);
+    EXPECT_TRUE(handler.Stop(&reactor));
+}
+
+// Threads start, update and stop handlers of their own descriptors while the
+// loop dispatches them; each handler's callback counts into its own slot.
+TEST(IOReactorConcurrency, HandlersComeAndGoWhileTheLoopDispatches)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    LoopThread loop(5);
+    std::vector<std::thread> workers;
+    std::atomic<int> failures{0};
+    std::atomic<int> dispatched{0};
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&] {
+            EventFd fd; // always writable
+            for (int round = 0; round < kRounds; ++round) {
+                IOEventHandler handler(fd.Fd(), IO_READ, [&] { ++dispatched; });
+                if (!handler.Start(&loop.Reactor())) {
+                    ++failures;
+                }
+                handler.EnableWrite();
+                if (!handler.Update(&loop.Reactor())) {
+                    ++failures;
+                }
+                std::this_thread::yield();
+                if (!handler.Stop(&loop.Reactor())) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(loop.Stop());
+    EXPECT_EQ(loop.Reactor().CleanUp(), IO_OK);
+}
+
+// Callbacks on the loop thread stop handlers that other threads keep
+// starting again.
+TEST(IOReactorConcurrency, CallbacksStopHandlersThatOtherThreadsStart)
+{
+    constexpr int kRestarts = 300;
+    LoopThread loop(5);
+    EventFd fd;
+    std::atomic<int> runs{0};
+    IOEventHandler handler(fd.Fd(), IO_WRITE, nullptr);
+    handler.SetCallback([&] {
+        ++runs;
+        handler.Stop(&loop.Reactor());
+    });
+    for (int i = 0; i < kRestarts; ++i) {
+        ASSERT_TRUE(Eventually([&] { return !loop.Reactor().HasHandler(&handler); }));
+        ASSERT_TRUE(handler.Start(&loop.Reactor()));
+    }
+    ASSERT_TRUE(Eventually([&] { return !loop.Reactor().HasHandler(&handler); }));
+    EXPECT_EQ(runs.load(), kRestarts);
+    EXPECT_TRUE(loop.Stop());
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+#include <uvofyrofw/task_pool.h>
+
+#include "bounded_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace threads_test;
+
+std::string CurrentThreadName()
+{
+    char name[64] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return name;
+}
+
+// ---- Semaphore ----
+
+// Threads that each take one permit and count themselves through.
+class Waiters {
+public:
+    Waiters(ZETO::Semaphore &sem, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            threads_.emplace_back([this, &sem] {
+                sem.Wait();
+                ++passed_;
+            });
+        }
+    }
+    ~Waiters()
+    {
+        for (std::thread &t : threads_) {
+            t.join();
+        }
+    }
+    int Passed() const { return passed_.load(); }
+    // Waits until exactly n have passed, then checks that no more follow.
+    bool PassedExactly(int n)
+    {
+        if (!WaitFor([&] { return Passed() >= n; })) {
+            return false;
+        }
+        std::this_thread::sleep_for(kStaysBlocked);
+        return Passed() == n;
+    }
+
+private:
+    std::vector<std::thread> threads_;
+    std::atomic<int> passed_{0};
+};
+
+TEST(Semaphore, PermitsPassAtOnceAndTheRestBlockUntilPost)
+{
+    for (int initial : {0, 2}) {
+        ZETO::Semaphore sem(initial);
+        Waiters waiters(sem, initial + 1);
+        EXPECT_TRUE(waiters.PassedExactly(initial)) << "initial " << initial;
+        sem.Post();
+        EXPECT_TRUE(waiters.PassedExactly(initial + 1)) << "initial " << initial;
+    }
+}
+
+TEST(Semaphore, EachPostReleasesExactlyOneOfManyWaiters)
+{
+    ZETO::Semaphore sem(0);
+    Waiters waiters(sem, 8);
+    EXPECT_TRUE(waiters.PassedExactly(0));
+    for (int i = 0; i < 3; ++i) {
+        sem.Post();
+    }
+    EXPECT_TRUE(waiters.PassedExactly(3));
+    for (int i = 0; i < 5; ++i) {
+        sem.Post();
+    }
+    EXPECT_TRUE(waiters.PassedExactly(8));
+    // Permits posted with nobody waiting are kept for later Waits.
+    sem.Post();
+    Waiters late(sem, 1);
+    EXPECT_TRUE(late.PassedExactly(1));
+}
+
+TEST(Semaphore, ManyProducersAndConsumersBalance)
+{
+    constexpr int kThreads = 4, kRounds = 2000;
+    ZETO::Semaphore sem(0);
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&] {
+            for (int r = 0; r < kRounds; ++r) {
+                sem.Post();
+            }
+        });
+        threads.emplace_back([&] {
+            for (int r = 0; r < kRounds; ++r) {
+                sem.Wait();
+                ++taken;
+            }
+        });
+    }
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(taken.load(), kThreads * kRounds);
+}
+
+// ---- ThreadPool ----
+
+TEST(ThreadPool, StartResults)
+{
+    ZETO::ThreadPool pool("results");
+    EXPECT_EQ(pool.Start(0), 22);
+    EXPECT_EQ(pool.Start(-1), 22);
+    EXPECT_EQ(pool.Start(2), 0);
+    EXPECT_EQ(pool.Start(2), 38);
+    pool.Stop();
+    pool.Stop(); // the workers are joined once
+    EXPECT_EQ(pool.Start(1), 38);
+}
+
+TEST(ThreadPool, WithoutWorkersTasksRunOnTheCallersThread)
+{
+    ZETO::ThreadPool pool("sync");
+    ASSERT_EQ(pool.Start(0), 22); // a refused Start makes no workers
+    std::thread::id ranOn;
+    pool.AddTask([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(pool.GetCurTaskNum(), 0u);
+    EXPECT_THROW(pool.AddTask(std::function<void()>()), std::bad_function_call);
+}
+
+TEST(ThreadPool, WorkersAreNamedAfterThePool)
+{
+    const std::string inherited = CurrentThreadName();
+    const struct {
+        const char *pool;
+        std::set<std::string> workers;
+    } cases[] = {
+        {"work", {"work0", "work1", "work2"}},
+        {"pool-name-15-by", {inherited}}, // 16 bytes with the index: refused
+    };
+    for (const auto &c : cases) {
+        ZETO::ThreadPool pool(c.pool);
+        ASSERT_EQ(pool.Start(3), 0);
+        // Each worker takes one task and holds it until all three are taken.
+        std::mutex lock;
+        std::multiset<std::string> seen;
+        std::atomic<int> taken{0};
+        for (int i = 0; i < 3; ++i) {
+            pool.AddTask([&] {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    seen.insert(CurrentThreadName());
+                }
+                ++taken;
+                WaitFor([&] { return taken.load() == 3; });
+            });
+        }
+        ASSERT_TRUE(WaitFor([&] { return taken.load() == 3; }));
+        pool.Stop();
+        EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), c.workers) << c.pool;
+        EXPECT_EQ(seen.size(), 3u);
+    }
+}
+
+TEST(ThreadPool, OneWorkerRunsTasksInFifoOrder)
+{
+    ZETO::ThreadPool pool("fifo");
+    ASSERT_EQ(pool.Start(1), 0);
+    Gate gate;
+    std::atomic<bool> holding{false};
+    pool.AddTask([&] {
+        holding = true;
+        gate.Pass();
+    });
+    ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+    std::vector<int> order;
+    std::atomic<int> done{0};
+    for (int i = 0; i < 100; ++i) {
+        pool.AddTask([&, i] {
+            order.push_back(i);
+            ++done;
+        });
+    }
+    EXPECT_EQ(pool.GetCurTaskNum(), 100u);
+    EXPECT_FALSE(pool.Overloaded()); // no task limit
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 100; }));
+    pool.Stop();
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+}
+
+TEST(ThreadPool, TaskLimitBlocksProducersUntilAWorkerTakesATask)
+{
+    ZETO::ThreadPool pool("limit");
+    pool.SetMaxPendingTasks(2);
+    EXPECT_EQ(pool.GetMaxPendingTasks(), 2u);
+    ASSERT_EQ(pool.Start(1), 0);
+    Gate gate;
+    std::atomic<int> started{0}, done{0};
+    pool.AddTask([&] {
+        ++started;
+        gate.Pass();
+        ++done;
+    });
+    ASSERT_TRUE(WaitFor([&] { return started.load() == 1; })); // the worker holds it
+    pool.AddTask([&] { ++done; });
+    pool.AddTask([&] { ++done; });
+    EXPECT_EQ(pool.GetCurTaskNum(), 2u);
+    EXPECT_TRUE(pool.Overloaded());
+
+    std::atomic<bool> added{false};
+    std::thread producer([&] {
+        pool.AddTask([&] { ++done; });
+        added = true;
+    });
+    std::this_thread::sleep_for(kStaysBlocked);
+    EXPECT_FALSE(added.load());
+    gate.Open();
+    EXPECT_TRUE(WaitFor([&] { return added.load(); }));
+    producer.join();
+    EXPECT_TRUE(WaitFor([&] { return done.load() == 4; }));
+    EXPECT_FALSE(pool.Overloaded());
+    pool.Stop();
+}
+
+TEST(ThreadPool, StopLeavesQueuedTasksUnrunAndReleasesWaitingProducers)
+{
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    std::weak_ptr<std::atomic<int>> queuedTasksAlive;
+    {
+        ZETO::ThreadPool pool("stop");
+        pool.SetMaxPendingTasks(5);
+        ASSERT_EQ(pool.Start(1), 0);
+        Gate gate;
+        std::atomic<bool> holding{false};
+        pool.AddTask([&, ran] {
+            holding = true;
+            gate.Pass();
+            ++*ran;
+        });
+        ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+        for (int i = 0; i < 5; ++i) {
+            pool.AddTask([ran] { ++*ran; });
+        }
+        std::atomic<bool> added{false};
+        std::thread producer([&, ran] {
+            pool.AddTask([ran] { ++*ran; });
+            added = true;
+        });
+        std::this_thread::sleep_for(kStaysBlocked);
+        EXPECT_FALSE(added.load()); // the queue is full
+
+        std::thread stopper([&] { pool.Stop(); });
+        // Stop releases the producer: its task is queued though never run.
+        EXPECT_TRUE(WaitFor([&] { return added.load(); }));
+        producer.join();
+        gate.Open();
+        stopper.join();
+        EXPECT_EQ(ran->load(), 1);
+        EXPECT_EQ(pool.GetCurTaskNum(), 6u);
+        pool.AddTask([ran] { ++*ran; }); // queued after Stop: never run
+        EXPECT_EQ(pool.GetCurTaskNum(), 7u);
+        queuedTasksAlive = ran;
+        ran.reset();
+    }
+    // The destructor discarded the queued tasks with what they held.
+    EXPECT_TRUE(queuedTasksAlive.expired());
+}
+
+TEST(ThreadPool, DestructorStopsARunningPool)
+{
+    std::atomic<int> ran{0};
+    {
+        ZETO::ThreadPool pool("dtor");
+        ASSERT_EQ(pool.Start(2), 0);
+        for (int i = 0; i < 10; ++i) {
+            pool.AddTask([&] { ++ran; });
+        }
+        ASSERT_TRUE(WaitFor([&] { return ran.load() == 10; }));
+    }
+    EXPECT_EQ(ran.load(), 10);
+}
+
+TEST(ThreadPool, TasksAddTasksToTheirOwnPool)
+{
+    ZETO::ThreadPool pool("nested");
+    ASSERT_EQ(pool.Start(2), 0);
+    std::atomic<int> ran{0};
+    // A binary tree of tasks, 4 levels deep: 15 tasks in all.
+    std::function<void(int)> spawn = [&](int depth) {
+        ++ran;
+        if (depth < 3) {
+            pool.AddTask([&, depth] { spawn(depth + 1); });
+            pool.AddTask([&, depth] { spawn(depth + 1); });
+        }
+    };
+    pool.AddTask([&] { spawn(0); });
+    EXPECT_TRUE(WaitFor([&] { return ran.load() == 15; }));
+    pool.Stop();
+    EXPECT_EQ(ran.load(), 15);
+}
+
+TEST(ThreadPool, ManyProducersAndWorkersRunEveryTaskOnce)
+{
+    constexpr int kProducers = 4, kTasksEach = 2000;
+    ZETO::ThreadPool pool("stress");
+    pool.SetMaxPendingTasks(16);
+    ASSERT_EQ(pool.Start(4), 0);
+    std::vector<std::atomic<int>> runs(kProducers * kTasksEach);
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kTasksEach; ++i) {
+                std::atomic<int> &slot = runs[static_cast<size_t>(p * kTasksEach + i)];
+                pool.AddTask([&slot] { ++slot; });
+                (void)pool.Overloaded();
+            }
+        });
+    }
+    for (std::thread &t : producers) {
+        t.join();
+    }
+    EXPECT_TRUE(WaitFor([&] { return pool.GetCurTaskNum() == 0; }));
+    pool.Stop();
+    // Stop may come before the last taken task finished running: it joins.
+    EXPECT_TRUE(
+        std::all_of(runs.begin(), runs.end(), [](const std::atomic<int> &n) { return n.load() == 1; }));
+}
+
+} // namespace

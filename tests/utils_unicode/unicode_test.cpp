@@ -1,0 +1,332 @@
+// The lenient UTF-8 <-> UTF-16 conversions: every code-point class, the
+// malformed inputs they accept or refuse, the room rules of the bounded
+// copies (in buffers that end at an inaccessible page) and their messages.
+#include <uvofyrofw/unicode_conversion.h>
+
+#include "guarded_array.h"
+#include "host_root.h"
+#include "log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+LogCapture &Logs()
+{
+    static HostRoot root;
+    static LogCapture capture(root.Path());
+    return capture;
+}
+
+const char *kIllegalUnicode = "Get str16 length failed because str8 unicode is illegal!";
+const char *kIllegalLength = "Get str16 length failed because str8length is illegal!";
+const char *kLengthFailed = "Get str16 length failed,length is: -1";
+
+class Unicode : public ::testing::Test {
+protected:
+    void SetUp() override { Logs().Clear(); }
+    static size_t Logged(const char *text) { return Logs().Count(text, LogCapture::ERROR); }
+};
+
+// "a", U+00E9, U+20AC, U+1F600: one character of each encoded length.
+const std::string kEachLength8 = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+const std::u16string kEachLength16 = u"a\u00E9\u20AC\U0001F600";
+
+std::string Bytes(std::initializer_list<unsigned> bytes)
+{
+    std::string out;
+    for (unsigned byte : bytes) {
+        out.push_back(static_cast<char>(byte));
+    }
+    return out;
+}
+
+TEST_F(Unicode, CodePointLengths)
+{
+    const struct {
+        char32_t codePoint;
+        size_t bytes;
+    } cases[] = {
+        {0, 1},       {0x7F, 1},     {0x80, 2},     {0x7FF, 2},      {0x800, 3},  {0xD7FF, 3},
+        {0xD800, 0},  {0xDBFF, 0},   {0xDC00, 0},   {0xDFFF, 0},     {0xE000, 3}, {0xFFFF, 3},
+        {0x10000, 4}, {0x10FFFF, 4}, {0x110000, 0}, {0xFFFFFFFF, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ZETO::Utf32CodePointUtf8Length(c.codePoint), c.bytes) << std::hex << c.codePoint;
+    }
+}
+
+TEST_F(Unicode, EveryCodePointRoundTrips)
+{
+    std::string utf8;
+    std::u16string utf16;
+    for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+        size_t bytes = ZETO::Utf32CodePointUtf8Length(cp);
+        if (bytes == 0) {
+            continue;
+        }
+        unsigned char encoded[4] = {};
+        ZETO::Utf32CodePointToUtf8(encoded, cp, bytes);
+        ASSERT_EQ(ZETO::Utf8ToUtf32CodePoint(reinterpret_cast<const char *>(encoded), bytes), cp);
+        utf8.append(reinterpret_cast<const char *>(encoded), bytes);
+        if (cp <= 0xFFFF) {
+            utf16.push_back(static_cast<char16_t>(cp));
+        } else {
+            utf16.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            utf16.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        }
+    }
+    EXPECT_EQ(ZETO::Utf8ToUtf16Length(utf8.data(), utf8.size()), static_cast<int>(utf16.size()));
+    EXPECT_EQ(ZETO::Utf16ToUtf8Length(utf16.data(), utf16.size()), static_cast<int>(utf8.size()));
+    EXPECT_TRUE(ZETO::Str8ToStr16(utf8) == utf16);
+    EXPECT_EQ(ZETO::Str16ToStr8(utf16), utf8);
+}
+
+TEST_F(Unicode, SingleCodePointForms)
+{
+    unsigned char out[5] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    ZETO::Utf32CodePointToUtf8(out, 0x1F600, 0);
+    ZETO::Utf32CodePointToUtf8(out, 0x1F600, 5);
+    EXPECT_EQ(Bytes({out[0], out[1], out[2], out[3], out[4]}), Bytes({0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+    ZETO::Utf32CodePointToUtf8(out, 0x20AC, 3);
+    EXPECT_EQ(Bytes({out[0], out[1], out[2], out[3]}), Bytes({0xE2, 0x82, 0xAC, 0xEE}));
+
+    const struct {
+        std::string bytes;
+        char32_t codePoint;
+    } decoded[] = {
+        {Bytes({0x80}), 0x80},                     // a length-1 sequence keeps all eight bits
+        {Bytes({0xFF}), 0xFF},                     //
+        {Bytes({0xC3, 0x29}), 0xE9},               // continuation bytes give 6 bits, top bits ignored
+        {Bytes({0xF8, 0x81, 0x80, 0x80}), 0x1000}, // 0xF8 leads four bytes, three payload bits
+        {Bytes({0xC0, 0x80}), 0},                  // overlong forms decode as they stand
+    };
+    for (const auto &c : decoded) {
+        EXPECT_EQ(ZETO::Utf8ToUtf32CodePoint(c.bytes.data(), c.bytes.size()), c.codePoint);
+    }
+    EXPECT_EQ(ZETO::Utf8ToUtf32CodePoint("abcde", 5), 0xFFFFu);
+    EXPECT_EQ(ZETO::Utf8ToUtf32CodePoint("a", 0), 0xFFFFu);
+}
+
+TEST_F(Unicode, Utf16ToUtf8DropsLoneSurrogates)
+{
+    const struct {
+        std::u16string utf16;
+        std::string utf8;
+    } cases[] = {
+        {u"\xD83D\xDE00", Bytes({0xF0, 0x9F, 0x98, 0x80})},
+        {std::u16string{u'a', 0xD800, u'b'}, "ab"},
+        {std::u16string{u'a', 0xD800}, "a"},
+        {std::u16string{0xDC00, u'a'}, "a"},
+        {std::u16string{0xDE00, 0xD83D}, ""}, // a pair in the wrong order is two lone halves
+        {std::u16string{0xD800, 0xD800, 0xDC00}, Bytes({0xF0, 0x90, 0x80, 0x80})},
+        {u"x\u07FF\u0800\uFFFF", Bytes({'x', 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF})},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ZETO::Utf16ToUtf8Length(c.utf16.data(), c.utf16.size()), static_cast<int>(c.utf8.size()));
+        EXPECT_EQ(ZETO::Str16ToStr8(c.utf16), c.utf8);
+        char *copy = ZETO::Char16ToChar8(c.utf16.data(), c.utf16.size());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(std::string(copy), c.utf8);
+        free(copy);
+    }
+    const char16_t lone[] = {u'a', 0xD800, u'b'};
+    EXPECT_EQ(ZETO::Utf16ToUtf8Length(lone, 3), 2);
+    EXPECT_EQ(ZETO::Utf16ToUtf8Length(lone, 0), -1);
+    EXPECT_EQ(ZETO::Utf16ToUtf8Length(nullptr, 3), -1);
+    EXPECT_EQ(ZETO::Char16ToChar8(lone, 0), nullptr);
+    EXPECT_EQ(Logs().Records().size(), 0u); // this direction never logs
+}
+
+TEST_F(Unicode, Utf8ToUtf16ChecksOnlySequenceLengths)
+{
+    const struct {
+        std::string utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {Bytes({0xF0, 0x9F, 0x98, 0x80}), u"\xD83D\xDE00"},
+        {Bytes({0x80}), u"\u0080"},                          // a stray continuation byte stands for itself
+        {Bytes({'a', 0xBF, 'b'}), u"a\u00BFb"},              //
+        {Bytes({0xC3, 0x29}), u"\u00E9"},                    // continuation top bits ignored
+        {Bytes({0xF8, 0x81, 0x80, 0x80}), u"\u1000"},        // 0xF8 is a four-byte lead
+        {Bytes({0xF9, 0x80, 0x80, 0x80}), u"\xD8C0\xDC00"},  // above 0x10000: a pair
+        {Bytes({0xED, 0xA0, 0x80}), std::u16string{0xD800}}, // an encoded surrogate passes
+        {Bytes({0xE0, 0x80, 0x81}), u"\u0001"},              // overlong forms decode as they stand
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ZETO::Utf8ToUtf16Length(c.utf8.data(), c.utf8.size()), static_cast<int>(c.utf16.size()));
+        EXPECT_TRUE(ZETO::Str8ToStr16(c.utf8) == c.utf16);
+        char16_t *copy = ZETO::Char8ToChar16(c.utf8.data(), c.utf8.size());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(std::u16string(copy) == c.utf16);
+        free(copy);
+    }
+    EXPECT_EQ(Logs().Records().size(), 0u);
+}
+
+TEST_F(Unicode, TruncatedSequencesAreRefusedWithMessages)
+{
+    const std::string truncated[] = {
+        Bytes({0xE2, 0x82}),
+        Bytes({0xC3}),
+        Bytes({'a', 0xF0, 0x9F, 0x98}),
+        Bytes({0xFF, 'a', 'b'}),
+    };
+    for (const std::string &input : truncated) {
+        Logs().Clear();
+        EXPECT_EQ(ZETO::Utf8ToUtf16Length(input.data(), input.size()), -1);
+        EXPECT_EQ(Logged(kIllegalUnicode), 1u);
+        EXPECT_EQ(ZETO::Char8ToChar16(input.data(), input.size()), nullptr);
+        EXPECT_EQ(Logged(kIllegalUnicode), 2u);
+        EXPECT_EQ(Logged(kLengthFailed), 1u);
+        std::u16string kept = u"kept";
+        EXPECT_FALSE(ZETO::String8ToString16(input, kept));
+        EXPECT_TRUE(kept == u"kept");
+        EXPECT_TRUE(ZETO::Str8ToStr16(input).empty());
+    }
+    // The converter itself stops before a cut sequence instead of reading
+    // past the input.
+    GuardedArray<char> input(2);
+    memcpy(input.data(), "\xE2\x82", 2);
+    char16_t out[4] = {u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(ZETO::Utf8ToUtf16(input.data(), 2, out, 4), out);
+    EXPECT_EQ(out[0], u'x');
+}
+
+TEST_F(Unicode, LengthsAtTheLimits)
+{
+    const char text[] = "abc";
+    EXPECT_EQ(ZETO::Utf8ToUtf16Length(text, 0), 0);
+    EXPECT_EQ(ZETO::Utf8ToUtf16Length(text, static_cast<size_t>(-1)), -1);
+    EXPECT_EQ(Logged(kIllegalLength), 1u);
+    char16_t out[4] = {u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(ZETO::Utf8ToUtf16(text, 3, out, 0), out);
+    EXPECT_EQ(ZETO::Utf8ToUtf16(text, 0, out, 4), out);
+    EXPECT_EQ(ZETO::Utf8ToUtf16(text, static_cast<size_t>(-1), out, 4), out);
+    EXPECT_EQ(ZETO::Utf8ToUtf16(text, 3, out, static_cast<size_t>(-1)), out);
+    EXPECT_EQ(out[0], u'x');
+}
+
+TEST_F(Unicode, EmptyInputs)
+{
+    char16_t *empty = ZETO::Char8ToChar16("", 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty[0], u'\0');
+    free(empty);
+    EXPECT_TRUE(ZETO::Str8ToStr16("").empty());
+    EXPECT_TRUE(ZETO::Str16ToStr8(u"").empty());
+    std::u16string kept16 = u"kept";
+    std::string kept8 = "kept";
+    EXPECT_FALSE(ZETO::String8ToString16("", kept16));
+    EXPECT_FALSE(ZETO::String16ToString8(u"", kept8));
+    EXPECT_TRUE(kept16 == u"kept");
+    EXPECT_EQ(kept8, "kept");
+}
+
+TEST_F(Unicode, StringFormsEndAtTheFirstZero)
+{
+    std::u16string str16 = u"old";
+    EXPECT_TRUE(ZETO::String8ToString16(std::string("a\0b", 3), str16));
+    EXPECT_TRUE(str16 == u"a");
+    EXPECT_TRUE(ZETO::String8ToString16(Bytes({0xC0, 0x80, 'x'}), str16)); // an overlong zero too
+    EXPECT_TRUE(str16.empty());
+    std::string str8 = "old";
+    EXPECT_TRUE(ZETO::String16ToString8(std::u16string(u"a\0b", 3), str8));
+    EXPECT_EQ(str8, "a");
+    char16_t *copy = ZETO::Char8ToChar16("a\0b", 3);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(std::u16string(copy, 4) == std::u16string(u"a\0b\0", 4));
+    free(copy);
+    // Long texts cross the string forms' internal pieces and word steps.
+    std::string long8;
+    std::u16string long16;
+    for (int i = 0; i < 5000; ++i) {
+        long8 += kEachLength8;
+        long16 += kEachLength16;
+    }
+    long8 += std::string(37, 'z');
+    long16 += std::u16string(37, u'z');
+    EXPECT_TRUE(ZETO::Str8ToStr16(long8) == long16);
+    EXPECT_EQ(ZETO::Str16ToStr8(long16), long8);
+}
+
+TEST_F(Unicode, Utf16ToUtf8RoomHoldsWholeCharacters)
+{
+    // Room in bytes -> the characters of "a é € 😀" that fit whole.
+    const size_t fitting[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 10};
+    for (size_t room = 0; room < sizeof fitting / sizeof *fitting; ++room) {
+        GuardedArray<char> out(room + 1);
+        ZETO::StrncpyStr16ToStr8(kEachLength16.data(), kEachLength16.size(), out.data(), room);
+        EXPECT_EQ(std::string(out.data(), fitting[room] + 1), kEachLength8.substr(0, fitting[room]) + '\0')
+            << "room " << room;
+    }
+    GuardedArray<char> one(1);
+    ZETO::StrncpyStr16ToStr8(kEachLength16.data(), kEachLength16.size(), one.data(), static_cast<size_t>(-1));
+    EXPECT_EQ(one.data()[0], '\0'); // a length below 1 taken as signed converts nothing
+}
+
+TEST_F(Unicode, Utf8ToUtf16RoomAndTheLastUnit)
+{
+    // Units of room -> the units of "a é € 😀" written; a pair that meets the
+    // last unit of room leaves its high half there, not counted.
+    const size_t written[] = {0, 1, 2, 3, 3, 5, 5};
+    for (size_t room = 1; room < sizeof written / sizeof *written; ++room) {
+        GuardedArray<char16_t> out(room);
+        char16_t *end = ZETO::Utf8ToUtf16(kEachLength8.data(), kEachLength8.size(), out.data(), room);
+        EXPECT_EQ(static_cast<size_t>(end - out.data()), written[room]) << "room " << room;
+        EXPECT_TRUE(std::u16string(out.data(), written[room]) == kEachLength16.substr(0, written[room]));
+        if (room == 4) {
+            EXPECT_EQ(out.data()[3], 0xD83D);
+        }
+    }
+    const std::string smile = Bytes({0xF0, 0x9F, 0x98, 0x80});
+    char16_t unit = u'x';
+    EXPECT_EQ(ZETO::Utf8ToUtf16(smile.data(), smile.size(), &unit, 1), &unit);
+    EXPECT_EQ(unit, 0xD83D);
+
+    // The terminating copy: room - 1 units, then a 0 unit where the output ends.
+    for (size_t room = 1; room <= 7; ++room) {
+        GuardedArray<char16_t> out(room);
+        ZETO::StrncpyStr8ToStr16(kEachLength8.data(), kEachLength8.size(), out.data(), room);
+        const size_t units = written[room - 1];
+        EXPECT_TRUE(std::u16string(out.data(), units + 1) == kEachLength16.substr(0, units) + u'\0')
+            << "room " << room;
+    }
+    GuardedArray<char16_t> none(1, 0x77);
+    ZETO::StrncpyStr8ToStr16(kEachLength8.data(), kEachLength8.size(), none.data(), 0);
+    EXPECT_EQ(none.data()[0], 0x7777);
+}
+
+TEST_F(Unicode, LengthsMatchWhatIsWritten)
+{
+    std::mt19937 random(20261224);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 2000; ++round) {
+        std::string input(static_cast<size_t>(byte(random) % 40), '\0');
+        for (char &c : input) {
+            c = static_cast<char>(byte(random));
+        }
+        int units = ZETO::Utf8ToUtf16Length(input.data(), input.size());
+        if (units >= 0) {
+            GuardedArray<char16_t> out(static_cast<size_t>(units) + 1);
+            char16_t *end = ZETO::Utf8ToUtf16(input.data(), input.size(), out.data(), out.size());
+            EXPECT_EQ(end - out.data(), units) << round;
+        }
+        std::u16string input16(input.size() / 2, u'\0');
+        memcpy(&input16[0], input.data(), input16.size() * 2);
+        int bytes = ZETO::Utf16ToUtf8Length(input16.data(), input16.size());
+        if (bytes >= 0) {
+            GuardedArray<char> out(static_cast<size_t>(bytes) + 1);
+            ZETO::StrncpyStr16ToStr8(input16.data(), input16.size(), out.data(), static_cast<size_t>(bytes));
+            EXPECT_EQ(out.data()[bytes], '\0') << round;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+#include <uvofyrofw/io_reactor.h>
+
+#include <log_base_internal/utils_log.h>
+
+#include <fcntl.h>
+#include <thread>
+
+namespace ZETO {
+namespace Utils {
+namespace {
+
+constexpr size_t kInitialSlots = 8;
+
+// IO_OK for a handler with a descriptor; the refusal otherwise.
+ErrCode Admit(const IOEventHandler *handler, const char *operation)
+{
+    if (handler == nullptr) {
+        return IO_ERR_NOT_FOUND;
+    }
+    if (handler->GetFd() < 0) {
+        UTILS_LOGE("%{public}s: Failed, Bad fd.", operation);
+        return IO_ERR_BAD_FD;
+    }
+    return IO_OK;
+}
+
+bool Matches(const IOEventHandler &handler, uint32_t events)
+{
+    return handler.IsEnabled() && (handler.GetEvents() & events) != 0 && handler.GetCallback();
+}
+
+} // namespace
+
+IOEventReactor::IOEventReactor() : backend_(std::make_unique<IOEventEpoll>())
+{
+    GrowSlots(kInitialSlots);
+}
+
+IOEventReactor::~IOEventReactor()
+{
+    CleanUp();
+    backend_.reset();
+}
+
+ErrCode IOEventReactor::SetUp()
+{
+    if (backend_ == nullptr) {
+        backend_ = std::make_unique<IOEventEpoll>();
+    }
+    const ErrCode result = backend_->SetUp();
+    if (result == IO_OK) {
+        loopReady_.store(true);
+    } else {
+        UTILS_LOGE("%{public}s: Backend start failed.", "SetUp");
+    }
+    return result;
+}
+
+ErrCode IOEventReactor::CleanUp()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool ok = true;
+    for (size_t fd = 0; fd < slots_.size(); ++fd) {
+        ok = DoClean(static_cast<int>(fd)) && ok;
+    }
+    return ok ? IO_OK : IO_ERR_FAILED;
+}
+
+void IOEventReactor::Run(int timeout)
+{
+    std::vector<std::pair<int, uint32_t>> events;
+    while (loopReady_.load()) {
+        if (!dispatchEnabled_.load()) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (timeout == -1) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (handlerCount_.load() == 0) {
+                // Nothing would end an endless wait: look again.
+                lock.unlock();
+                std::this_thread::yield();
+                continue;
+            }
+        }
+        const ErrCode result = backend_->Polling(timeout, events);
+        if (result == IO_ERR_FAILED) {
+            UTILS_LOGE("%{public}s: Backends failed.", "Run");
+            continue;
+        }
+        if (result != IO_OK) {
+            continue;
+        }
+        HandleAll(events);
+        events.clear();
+    }
+}
+
+ErrCode IOEventReactor::AddHandler(IOEventHandler *handler)
+{
+    const ErrCode admitted = Admit(handler, "AddHandler");
+    if (admitted != IO_OK) {
+        return admitted;
+    }
+    const int fd = handler->GetFd();
+    if (handler->IsActive()) {
+        UTILS_LOGW("%{public}s: Warning, already started.", "AddHandler");
+        return IO_ERR_STARTED;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (static_cast<size_t>(fd) >= slots_.size()) {
+        // The table grows to twice the descriptor: only for one that is open.
+        if (fcntl(fd, F_GETFD) == -1) {
+            UTILS_LOGE("%{public}s: Failed, Bad fd.", "AddHandler");
+            return IO_ERR_BAD_FD;
+        }
+        GrowSlots(static_cast<size_t>(fd) * 2);
+    }
+    InsertNodeFront(fd, handler);
+    if ((handler->GetEvents() & ~slots_[fd].events) != 0 && !PushToBackend(fd, "AddHandler")) {
+        // Nothing of the failed attempt stays: a later AddHandler may retry.
+        RemoveNode(handler);
+        return IO_ERR_FAILED;
+    }
+    handler->SetEnabled(true);
+    ++handlerCount_;
+    return IO_OK;
+}
+
+ErrCode IOEventReactor::RemoveHandler(IOEventHandler *handler)
+{
+    const ErrCode admitted = Admit(handler, "RemoveHandler");
+    if (admitted != IO_OK) {
+        return admitted;
+    }
+    const int fd = handler->GetFd();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!InList(fd, handler)) {
+        UTILS_LOGE("%{public}s Failed. Handler not found.", "RemoveHandler");
+        return IO_ERR_NOT_FOUND;
+    }
+    RemoveNode(handler);
+    // Counted only while linked, so that an endless wait never starts on an
+    // empty table.
+    --handlerCount_;
+    if (!PushToBackend(fd, "RemoveHandler")) {
+        handler->SetEnabled(true);
+        return IO_ERR_FAILED;
+    }
+    return IO_OK;
+}
+
+ErrCode IOEventReactor::UpdateHandler(IOEventHandler *handler)
+{
+    const ErrCode admitted = Admit(handler, "UpdateHandler");
+    if (admitted != IO_OK) {
+        return admitted;
+    }
+    const int fd = handler->GetFd();
+    if (!handler->IsActive()) {
+        return AddHandler(handler);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!InList(fd, handler)) {
+        UTILS_LOGE("%{public}s: Failed, handler not found.", "UpdateHandler");
+        return IO_ERR_NOT_FOUND;
+    }
+    return PushToBackend(fd, "UpdateHandler") ? IO_OK : IO_ERR_FAILED;
+}
+
+ErrCode IOEventReactor::FindHandler(IOEventHandler *handler)
+{
+    if (handler == nullptr) {
+        return IO_ERR_NOT_FOUND;
+    }
+    if (handler->GetFd() < 0) {
+        return IO_ERR_BAD_FD;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return InList(handler->GetFd(), handler) ? IO_OK : IO_ERR_NOT_FOUND;
+}
+
+bool IOEventReactor::HasHandler(IOEventHandler *handler)
+{
+    return FindHandler(handler) == IO_OK;
+}
+
+ErrCode IOEventReactor::HandleEvents(int fd, uint32_t events)
+{
+    std::vector<IOEventHandler *> matching;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fd < 0 || static_cast<size_t>(fd) >= slots_.size() || (events & slots_[fd].events) == 0) {
+            return IO_ERR_NO_EVENT;
+        }
+        for (IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
+            if (Matches(*node, events)) {
+                matching.push_back(node);
+            }
+        }
+    }
+    Dispatch(fd, events, matching);
+    return IO_OK;
+}
+
+void IOEventReactor::Dispatch(int fd, uint32_t events, const std::vector<IOEventHandler *> &handlers)
+{
+    for (IOEventHandler *handler : handlers) {
+        std::function<void()> callback;
+        {
+            // An earlier callback may have stopped (and its owner destroyed)
+            // this handler: only one still listed is touched.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!InList(fd, handler) || !Matches(*handler, events)) {
+                continue;
+            }
+            callback = handler->GetCallback();
+        }
+        callback();
+    }
+}
+
+void IOEventReactor::HandleAll(const std::vector<std::pair<int, uint32_t>> &events)
+{
+    for (const auto &[fd, bits] : events) {
+        HandleEvents(fd, bits);
+    }
+}
+
+void IOEventReactor::Execute(const std::vector<std::function<void()>> &tasks)
+{
+    for (const std::function<void()> &task : tasks) {
+        task();
+    }
+}
+
+ErrCode IOEventReactor::Clean(int fd)
+{
+    if (fd < 0) {
+        return IO_ERR_BAD_FD;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return DoClean(fd) ? IO_OK : IO_ERR_FAILED;
+}
+
+bool IOEventReactor::DoClean(int fd)
+{
+    if (static_cast<size_t>(fd) >= slots_.size()) {
+        return true; // no handler can be registered there
+    }
+    IOEventHandler &head = *slots_[fd].head;
+    while (IOEventHandler *node = head.Next()) {
+        head.SetNext(node->Next());
+        node->SetPrev(nullptr);
+        node->SetNext(nullptr);
+        node->SetEnabled(false);
+        --handlerCount_;
+    }
+    return backend_ != nullptr && UpdateToDemultiplexer(fd);
+}
+
+bool IOEventReactor::PushToBackend(int fd, const char *operation)
+{
+    if (backend_ == nullptr || !UpdateToDemultiplexer(fd)) {
+        UTILS_LOGE("%{public}s: Update fd: %{public}d to backend failed.", operation, fd);
+        return false;
+    }
+    return true;
+}
+
+bool IOEventReactor::UpdateToDemultiplexer(int fd)
+{
+    uint32_t events = IO_NONE;
+    for (IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
+        events |= node->GetEvents();
+    }
+    if (events == slots_[fd].events) {
+        UTILS_LOGW("%{public}s: Warning, Interested events not changed.", "UpdateToDemultiplexer");
+        return true;
+    }
+    const ErrCode result = backend_->ModifyEvents(fd, events);
+    if (result != IO_OK) {
+        UTILS_LOGE(
+            "%{public}s: Modify events on backend failed. fd: %{public}d,                    new event: "
+            "%{public}d, error code: %{public}d",
+            "UpdateToDemultiplexer", fd, events, result);
+        return false;
+    }
+    slots_[fd].events = events;
+    return true;
+}
+
+void IOEventReactor::InsertNodeFront(int fd, IOEventHandler *target)
+{
+    IOEventHandler *head = slots_[fd].head.get();
+    IOEventHandler *first = head->Next();
+    target->SetPrev(head);
+    target->SetNext(first);
+    if (first != nullptr) {
+        first->SetPrev(target);
+    }
+    head->SetNext(target);
+}
+
+void IOEventReactor::RemoveNode(IOEventHandler *target)
+{
+    if (target->Prev() != nullptr) {
+        target->Prev()->SetNext(target->Next());
+    }
+    if (target->Next() != nullptr) {
+        target->Next()->SetPrev(target->Prev());
+    }
+    target->SetPrev(nullptr);
+    target->SetNext(nullptr);
+    target->SetEnabled(false);
+}
+
+bool IOEventReactor::InList(int fd, const IOEventHandler *target) const
+{
+    if (static_cast<size_t>(fd) >= slots_.size()) {
+        return false;
+    }
+    for (const IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
+        if (node == target) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void IOEventReactor::GrowSlots(size_t size)
+{
+    while (slots_.size() < size) {
+        slots_.push_back(Slot{std::make_shared<IOEventHandler>(), IO_NONE});
+    }
+}
+
+} // namespace Utils
+} // namespace ZETO

@@ -1,0 +1,248 @@
+#include <uvofyrofw/ref_counting.h>
+
+#include "ref_counting/acquire_fence.h"
+
+#include <log_base_internal/utils_log.h>
+
+#include <new>
+
+namespace ZETO {
+namespace {
+
+// Gives a fresh counter its first owner, the object, and the callable that
+// deletes that object. Null stays null.
+RefCounter *Adopt(RefCounter *counter, RefBase *object)
+{
+    if (counter != nullptr) {
+        counter->IncRefCount();
+        counter->SetCallback([object] { object->RefPtrCallback(); });
+    }
+    return counter;
+}
+
+// The object gives up its counter: the counter no longer deletes the object
+// and is freed once nothing else holds it.
+void Abandon(RefCounter *counter)
+{
+    counter->RemoveCallback();
+    counter->DecRefCount();
+}
+
+} // namespace
+
+RefBase::RefBase() : refs_(Adopt(new RefCounter(), this)) {}
+
+// A copy is a new object with counts of its own; the source is not read.
+RefBase::RefBase(const RefBase &) : refs_(Adopt(new (std::nothrow) RefCounter(), this)) {}
+
+RefBase &RefBase::operator=(const RefBase &)
+{
+    if (refs_ != nullptr) {
+        Abandon(refs_);
+    }
+    refs_ = Adopt(new (std::nothrow) RefCounter(), this);
+    return *this;
+}
+
+// The counter moves with its counts; its callback now deletes this object,
+// the one it counts, rather than the moved-from one.
+RefBase::RefBase(RefBase &&other) noexcept : refs_(other.refs_)
+{
+    other.refs_ = nullptr;
+    if (refs_ != nullptr) {
+        refs_->SetCallback([this] { RefPtrCallback(); });
+    }
+}
+
+RefBase &RefBase::operator=(RefBase &&other) noexcept
+{
+    if (refs_ == other.refs_) {
+        return *this;
+    }
+    if (refs_ != nullptr) {
+        Abandon(refs_);
+    }
+    refs_ = other.refs_;
+    other.refs_ = nullptr;
+    if (refs_ != nullptr) {
+        refs_->SetCallback([this] { RefPtrCallback(); });
+    }
+    return *this;
+}
+
+RefBase::~RefBase()
+{
+    if (refs_ == nullptr) {
+        return;
+    }
+    refs_->RemoveCallback();
+    // Otherwise the counter is released by the last weak reference.
+    if ((refs_->IsLifeTimeExtended() && refs_->GetWeakRefCount() == 0) ||
+        refs_->GetStrongRefCount() == INITIAL_STRONG_VALUE) {
+        refs_->DecRefCount();
+    }
+    refs_ = nullptr;
+}
+
+void RefBase::RefPtrCallback()
+{
+    delete this;
+}
+
+void RefBase::OnFirstStrongRef(const void *) {}
+
+void RefBase::OnLastStrongRef(const void *) {}
+
+void RefBase::OnLastWeakRef(const void *) {}
+
+bool RefBase::OnAttemptPromoted(const void *)
+{
+    return true;
+}
+
+void RefBase::IncStrongRef(const void *objectId)
+{
+    if (refs_ == nullptr) {
+        return;
+    }
+    // Every strong reference carries a weak one.
+    refs_->IncWeakRefCount(objectId);
+    const int old = refs_->IncStrongRefCount(objectId);
+    if (old < 0) {
+        return;
+    }
+    if (old == INITIAL_STRONG_VALUE) {
+        OnFirstStrongRef(objectId);
+    } else if (old == 0 && !refs_->IsLifeTimeExtended()) {
+        UTILS_LOGF("%{public}p still incStrongRef after last strong ref", static_cast<const void *>(this));
+    }
+}
+
+void RefBase::DecStrongRef(const void *objectId)
+{
+    // The object may be deleted half-way; the counter outlives it.
+    RefCounter *const refs = refs_;
+    if (refs == nullptr) {
+        return;
+    }
+    // Logs a release of a reference that was never taken.
+    const int old = refs->DecStrongRefCount(objectId);
+    if (old != INITIAL_STRONG_VALUE && old < 1) {
+        UTILS_LOGF("%{public}p call decStrongRef too many times", static_cast<const void *>(this));
+    } else if (old == 1) {
+        AcquireAfterLastRelease([refs] { return refs->GetStrongRefCount(); });
+        OnLastStrongRef(objectId);
+        if (!refs->IsLifeTimeExtended() && refs->IsRefPtrValid()) {
+            RefPtrCallback();
+        }
+    }
+    refs->DecWeakRefCount(objectId);
+}
+
+int RefBase::GetSptrRefCount()
+{
+    return refs_ != nullptr ? refs_->GetStrongRefCount() : 0;
+}
+
+WeakRefCounter *RefBase::CreateWeakRef(void *cookie)
+{
+    return refs_ != nullptr ? new (std::nothrow) WeakRefCounter(refs_, cookie) : nullptr;
+}
+
+void RefBase::IncWeakRef(const void *objectId)
+{
+    if (refs_ != nullptr) {
+        refs_->IncWeakRefCount(objectId);
+    }
+}
+
+void RefBase::DecWeakRef(const void *objectId)
+{
+    if (refs_ != nullptr) {
+        refs_->DecWeakRefCount(objectId);
+    }
+}
+
+int RefBase::GetWptrRefCount()
+{
+    return refs_ != nullptr ? refs_->GetWeakRefCount() : 0;
+}
+
+bool RefBase::AttemptAcquire(const void *objectId)
+{
+    if (refs_ == nullptr) {
+        return false;
+    }
+    int outCount = 0;
+    if (!refs_->AttemptIncStrongRef(objectId, outCount)) {
+        return false;
+    }
+    refs_->SetAttemptAcquire();
+    if (outCount == INITIAL_STRONG_VALUE) {
+        OnFirstStrongRef(objectId);
+    }
+    return true;
+}
+
+bool RefBase::AttemptIncStrongRef(const void *objectId)
+{
+    if (refs_ == nullptr || !OnAttemptPromoted(objectId)) {
+        return false;
+    }
+    int outCount = 0;
+    const bool taken = refs_->AttemptIncStrongRef(objectId, outCount);
+    if (outCount == INITIAL_STRONG_VALUE) {
+        OnFirstStrongRef(objectId);
+    }
+    return taken;
+}
+
+bool RefBase::AttemptIncStrong(const void *objectId)
+{
+    if (refs_ == nullptr || !refs_->AttemptIncStrong(objectId)) {
+        return false;
+    }
+    refs_->SetAttemptAcquire();
+    return true;
+}
+
+bool RefBase::IsAttemptAcquireSet()
+{
+    return refs_ != nullptr && refs_->IsAttemptAcquireSet();
+}
+
+void RefBase::CheckIsAttemptAcquireSet(const void *objectId)
+{
+    if (refs_ == nullptr || refs_->GetAttemptAcquire() < 1) {
+        return;
+    }
+    refs_->ClearAttemptAcquire();
+    const int attempts = refs_->GetAttemptAcquire();
+    if (attempts < 0) {
+        UTILS_LOGF("Multi-threads trigger illegal decstrong from %{public}d due to AttemptIncStrong in ipc",
+                   attempts);
+    }
+    refs_->DecStrongRefCount(objectId);
+    refs_->DecWeakRefCount(objectId);
+}
+
+void RefBase::ExtendObjectLifetime()
+{
+    if (refs_ != nullptr) {
+        refs_->ExtendObjectLifetime();
+    }
+}
+
+bool RefBase::IsExtendLifeTimeSet()
+{
+    return refs_ != nullptr && refs_->IsLifeTimeExtended();
+}
+
+RefCounter *RefBase::GetRefCounter() const
+{
+    return refs_;
+}
+
+void RefBase::EnableTracker() {}
+
+} // namespace ZETO
