@@ -20,22 +20,6 @@ constexpr size_t kLogCapacity = 65536;
 // Memory each module asks to have mapped, by module number.
 constexpr uint32_t kDefaultMemSize[UVO_EMU_MODULES] = {0x40000, 0x20000, 0x80000, 0x40000, 0x10000};
 
-struct CommandKind {
-    unsigned long request;
-    uvo_emu_call call;
-};
-
-constexpr CommandKind kCommands[] = {
-    {FYRO_IOC_POWER_UP, UVO_EMU_POWER_UP},
-    {FYRO_IOC_POWER_DOWN, UVO_EMU_POWER_DOWN},
-    {FYRO_IOC_SEND_REQ, UVO_EMU_SEND_REQ},
-    {FYRO_IOC_MAP_ALGO_BUF, UVO_EMU_MAP_ALGO_BUF},
-    {FYRO_IOC_UNMAP_ALGO_BUF, UVO_EMU_UNMAP_ALGO_BUF},
-    {FYRO_IOC_MAP_BUF, UVO_EMU_MAP_BUF},
-    {FYRO_IOC_UNMAP_BUF, UVO_EMU_UNMAP_BUF},
-    {FYRO_IOC_GET_MEM_SIZE, UVO_EMU_GET_MEM_SIZE},
-};
-
 // Resolves a dma-buf descriptor of a mapping command.
 int FindDmaBuf(int fd, std::shared_ptr<DmaBuf> *buf)
 {
@@ -45,40 +29,28 @@ int FindDmaBuf(int fd, std::shared_ptr<DmaBuf> *buf)
     return fd < 0 || fcntl(fd, F_GETFD) < 0 ? EBADF : EINVAL;
 }
 
-// The log entry of a command, from its record as it arrived.
-uvo_emu_command LogEntryOf(uvo_emu_call call, const void *arg)
+// The log entry's fields from a command's record, as it arrived.
+void DescribeMapRecord(const void *arg, uvo_emu_command *entry)
 {
-    uvo_emu_command entry = {};
-    entry.call = call;
-    if (arg == nullptr)
-        return entry;
-    switch (call) {
-    case UVO_EMU_MAP_BUF:
-    case UVO_EMU_MAP_ALGO_BUF:
-    case UVO_EMU_UNMAP_ALGO_BUF: {
-        FyroMapArg rec;
-        memcpy(&rec, arg, sizeof rec);
-        entry.module = rec.moduleId;
-        entry.index = rec.index;
-        entry.fd = rec.fd;
-        entry.size = rec.size;
-        entry.attribute = rec.attribute;
-        break;
-    }
-    case UVO_EMU_UNMAP_BUF:
-    case UVO_EMU_GET_MEM_SIZE:
-        memcpy(&entry.module, arg, sizeof entry.module); // moduleId leads both records
-        break;
-    case UVO_EMU_SEND_REQ: {
-        const auto *req = static_cast<const FyroDrvReq *>(arg);
-        entry.instance_id = req->instance_id;
-        entry.module = static_cast<uint32_t>(req->work_module);
-        break;
-    }
-    default:
-        break;
-    }
-    return entry;
+    FyroMapArg rec;
+    memcpy(&rec, arg, sizeof rec);
+    entry->module = rec.moduleId;
+    entry->index = rec.index;
+    entry->fd = rec.fd;
+    entry->size = rec.size;
+    entry->attribute = rec.attribute;
+}
+
+void DescribeModuleRecord(const void *arg, uvo_emu_command *entry)
+{
+    memcpy(&entry->module, arg, sizeof entry->module); // moduleId leads FyroUnmapArg and FyroMemSizeArg
+}
+
+void DescribeRequest(const void *arg, uvo_emu_command *entry)
+{
+    const auto *req = static_cast<const FyroDrvReq *>(arg);
+    entry->instance_id = req->instance_id;
+    entry->module = static_cast<uint32_t>(req->work_module);
 }
 
 bool CarriesModule(uvo_emu_call call)
@@ -105,59 +77,95 @@ CoreDevice &CoreDevice::Get()
     return *device;
 }
 
+struct CoreDevice::CommandHandler {
+    unsigned long request;
+    uvo_emu_call call;
+    bool needsPower; // refused with ENODEV while the device is powered down
+    bool hasRecord;  // refused with EFAULT without one; otherwise the argument is ignored
+    void (*describe)(const void *arg, uvo_emu_command *entry); // null: nothing to log of the record
+    int (CoreDevice::*handle)(int fd, void *arg, uvo_emu_command *entry);
+};
+
+const CoreDevice::CommandHandler *CoreDevice::FindCommand(unsigned long request)
+{
+    static const CommandHandler commands[] = {
+        {FYRO_IOC_POWER_UP, UVO_EMU_POWER_UP, false, false, nullptr, &CoreDevice::PowerUp},
+        {FYRO_IOC_POWER_DOWN, UVO_EMU_POWER_DOWN, true, false, nullptr, &CoreDevice::PowerDown},
+        {FYRO_IOC_SEND_REQ, UVO_EMU_SEND_REQ, true, true, DescribeRequest, &CoreDevice::SendRequest},
+        {FYRO_IOC_MAP_ALGO_BUF, UVO_EMU_MAP_ALGO_BUF, true, true, DescribeMapRecord,
+         &CoreDevice::MapAlgoBuffer},
+        {FYRO_IOC_UNMAP_ALGO_BUF, UVO_EMU_UNMAP_ALGO_BUF, true, true, DescribeMapRecord,
+         &CoreDevice::UnmapAlgoBuffer},
+        {FYRO_IOC_MAP_BUF, UVO_EMU_MAP_BUF, true, true, DescribeMapRecord, &CoreDevice::MapModuleMemory},
+        {FYRO_IOC_UNMAP_BUF, UVO_EMU_UNMAP_BUF, true, true, DescribeModuleRecord,
+         &CoreDevice::UnmapModuleMemory},
+        {FYRO_IOC_GET_MEM_SIZE, UVO_EMU_GET_MEM_SIZE, true, true, DescribeModuleRecord,
+         &CoreDevice::GetMemSize},
+    };
+    for (const CommandHandler &command : commands) {
+        if (command.request == request)
+            return &command;
+    }
+    return nullptr;
+}
+
 int CoreDevice::Ioctl(int fd, unsigned long request, void *arg)
 {
-    const CommandKind *kind = nullptr;
-    for (const CommandKind &k : kCommands) {
-        if (k.request == request)
-            kind = &k;
-    }
-    if (kind == nullptr)
+    const CommandHandler *command = FindCommand(request);
+    if (command == nullptr)
         return ENOTTY;
-    uvo_emu_command entry = LogEntryOf(kind->call, arg);
-    int err = RecordCall(kind->call);
+    uvo_emu_command entry = {};
+    entry.call = command->call;
+    if (arg != nullptr && command->describe != nullptr)
+        command->describe(arg, &entry);
+    int err = RecordCall(command->call);
     if (err == 0)
-        err = Command(fd, request, arg, &entry);
+        err = Run(*command, fd, arg, &entry);
     entry.result = err == 0 ? 0 : -1;
     entry.error = err;
     Log(entry);
     return err;
 }
 
-int CoreDevice::Command(int fd, unsigned long request, void *arg, uvo_emu_command *entry)
+int CoreDevice::Run(const CommandHandler &command, int fd, void *arg, uvo_emu_command *entry)
 {
-    {
+    if (command.needsPower) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (request == FYRO_IOC_POWER_UP) {
-            powered_ = true;
-            return 0;
-        }
         if (!powered_)
             return ENODEV;
-        if (request == FYRO_IOC_POWER_DOWN) {
-            powered_ = false;
-            return 0;
-        }
     }
-    if (arg == nullptr)
+    if (command.hasRecord && arg == nullptr)
         return EFAULT;
-    switch (request) {
-    case FYRO_IOC_SEND_REQ:
-        return SendRequest(arg);
-    case FYRO_IOC_GET_MEM_SIZE:
-        return GetMemSize(arg, entry);
-    case FYRO_IOC_MAP_BUF:
-        return MapMemory(fd, arg, false);
-    case FYRO_IOC_MAP_ALGO_BUF:
-        return MapMemory(fd, arg, true);
-    case FYRO_IOC_UNMAP_BUF:
-        return UnmapModuleMemory(arg);
-    default:
-        return UnmapAlgoBuffer(arg);
-    }
+    return (this->*command.handle)(fd, arg, entry);
 }
 
-int CoreDevice::GetMemSize(void *arg, uvo_emu_command *entry)
+int CoreDevice::PowerUp(int, void *, uvo_emu_command *)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    powered_ = true;
+    return 0;
+}
+
+int CoreDevice::PowerDown(int, void *, uvo_emu_command *)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!powered_)
+        return ENODEV; // powered down by another caller since Run looked
+    powered_ = false;
+    return 0;
+}
+
+int CoreDevice::MapAlgoBuffer(int fd, void *arg, uvo_emu_command *)
+{
+    return MapMemory(fd, arg, true);
+}
+
+int CoreDevice::MapModuleMemory(int fd, void *arg, uvo_emu_command *)
+{
+    return MapMemory(fd, arg, false);
+}
+
+int CoreDevice::GetMemSize(int, void *arg, uvo_emu_command *entry)
 {
     FyroMemSizeArg rec;
     memcpy(&rec, arg, sizeof rec);
@@ -193,7 +201,7 @@ int CoreDevice::MapMemory(int fd, const void *arg, bool algo)
     return 0;
 }
 
-int CoreDevice::UnmapModuleMemory(const void *arg)
+int CoreDevice::UnmapModuleMemory(int, void *arg, uvo_emu_command *)
 {
     FyroUnmapArg rec;
     memcpy(&rec, arg, sizeof rec);
@@ -208,7 +216,7 @@ int CoreDevice::UnmapModuleMemory(const void *arg)
     return 0;
 }
 
-int CoreDevice::UnmapAlgoBuffer(const void *arg)
+int CoreDevice::UnmapAlgoBuffer(int, void *arg, uvo_emu_command *)
 {
     FyroMapArg rec;
     memcpy(&rec, arg, sizeof rec);
@@ -223,7 +231,7 @@ int CoreDevice::UnmapAlgoBuffer(const void *arg)
     return 0;
 }
 
-int CoreDevice::SendRequest(const void *arg)
+int CoreDevice::SendRequest(int, void *arg, uvo_emu_command *)
 {
     const auto *req = static_cast<const FyroDrvReq *>(arg);
     const uint32_t instance = req->instance_id;

@@ -47,12 +47,20 @@ private:
         int ownerFd = -1;
     };
 
-    int Command(int fd, unsigned long request, void *arg, uvo_emu_command *entry);
+    // The driver's commands, one handler each (the table is in core_device.cpp).
+    struct CommandHandler;
+    static const CommandHandler *FindCommand(unsigned long request);
+    int Run(const CommandHandler &command, int fd, void *arg, uvo_emu_command *entry);
+
+    int PowerUp(int fd, void *arg, uvo_emu_command *entry);
+    int PowerDown(int fd, void *arg, uvo_emu_command *entry);
+    int SendRequest(int fd, void *arg, uvo_emu_command *entry);
+    int MapAlgoBuffer(int fd, void *arg, uvo_emu_command *entry);
+    int UnmapAlgoBuffer(int fd, void *arg, uvo_emu_command *entry);
+    int MapModuleMemory(int fd, void *arg, uvo_emu_command *entry);
+    int UnmapModuleMemory(int fd, void *arg, uvo_emu_command *entry);
+    int GetMemSize(int fd, void *arg, uvo_emu_command *entry);
     int MapMemory(int fd, const void *arg, bool algo);
-    int UnmapModuleMemory(const void *arg);
-    int UnmapAlgoBuffer(const void *arg);
-    int GetMemSize(void *arg, uvo_emu_command *entry);
-    int SendRequest(const void *arg);
     void Log(const uvo_emu_command &entry);
     void ResetLocked();
 

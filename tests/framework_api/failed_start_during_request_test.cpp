@@ -70,7 +70,7 @@ protected:
             FyroRequest req = m_mt.Request();
             return FyroProcess(1, &req);
         });
-        ASSERT_TRUE(WaitUntil([] { return uvo_emu_calls(UVO_EMU_SEND_REQ) == 1; }));
+        ASSERT_TRUE(Eventually([] { return uvo_emu_calls(UVO_EMU_SEND_REQ) == 1; }));
         SetUpGate gate;
         uvo_emu_fail_call(UVO_EMU_MAP_ALGO_BUF, 1, 1, 0);
         std::future<int> start = std::async(std::launch::async, [this] { return FyroStart(&m_gr.Cfg()); });

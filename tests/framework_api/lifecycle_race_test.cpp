@@ -27,7 +27,7 @@ TEST_F(LifecycleRaceTest, ALastStopDuringARequestChangesNothing)
         inside = true;
         result = FyroProcess(1, &req);
     });
-    ASSERT_TRUE(WaitUntil([&] { return inside && uvo_emu_calls(UVO_EMU_SEND_REQ) != 0; }));
+    ASSERT_TRUE(Eventually([&] { return inside && uvo_emu_calls(UVO_EMU_SEND_REQ) != 0; }));
     EXPECT_EQ(FyroStop(1), -1);
     EXPECT_EQ(Logged("FyroStop", "fyro stop failed, stop when processing.", FrameworkLog::ERROR), 1u);
     request.join();
@@ -59,7 +59,7 @@ TEST_F(LifecycleRaceTest, RequestsAreSeenByTheLastStop)
     for (int round = 0; round < RACE_ROUNDS; ++round) {
         ASSERT_EQ(FyroStart(&kind.Cfg()), 1);
         // Refused while a request is in flight.
-        ASSERT_TRUE(WaitUntil([] { return FyroStop(1) == 0; })) << "round " << round;
+        ASSERT_TRUE(StopWithinBound(1)) << "round " << round;
     }
     stop = true;
     sender.join();

@@ -45,7 +45,7 @@ TEST_F(StopDuringRequestTest, AStopDuringTheInstancesOwnRequestIsRefusedAndCanBe
     ASSERT_EQ(Start(gr.Cfg()), 2);
     uvo_emu_set_send_delay_us(static_cast<int>(GR.module), LONG_SEND_US);
     std::future<int> request = ProcessAsync(2, gr);
-    ASSERT_TRUE(WaitUntil([] { return uvo_emu_calls(UVO_EMU_SEND_REQ) == 1; }));
+    ASSERT_TRUE(Eventually([] { return uvo_emu_calls(UVO_EMU_SEND_REQ) == 1; }));
 
     EXPECT_EQ(FyroStop(2), -1);
     EXPECT_EQ(StopRefusals(), 1u);
@@ -85,8 +85,8 @@ TEST_F(StopDuringRequestTest, RestartsWhileRequestsRunAllSucceed)
         }
         // Stop once the new instance's requests reach the driver.
         unsigned long sent = uvo_emu_calls(UVO_EMU_SEND_REQ);
-        WaitUntil([sent] { return uvo_emu_calls(UVO_EMU_SEND_REQ) > sent; }, std::chrono::milliseconds(200));
-        failedStops += !WaitUntil([] { return FyroStop(2) == 0; });
+        Eventually([sent] { return uvo_emu_calls(UVO_EMU_SEND_REQ) > sent; }, std::chrono::milliseconds(200));
+        failedStops += !StopWithinBound(2);
     }
     done = true;
     sender.join();
@@ -108,10 +108,10 @@ TEST_F(StopDuringRequestTest, AWaitingRequestKeepsItsInstance)
     uvo_emu_set_send_delay_us(static_cast<int>(FE_FIRST.module), LONG_SEND_US);
     vorn_reset_entries();
     std::future<int> inDriver = ProcessAsync(1, first);
-    ASSERT_TRUE(WaitUntil([] { return uvo_emu_calls(UVO_EMU_SEND_REQ) == 1; }));
+    ASSERT_TRUE(Eventually([] { return uvo_emu_calls(UVO_EMU_SEND_REQ) == 1; }));
     std::future<int> waiting = ProcessAsync(2, second);
     // Pre-processed: the request is at its kind's idle wait.
-    ASSERT_TRUE(WaitUntil([] { return vorn_entry_calls(VORN_ENTRY_PROCESS_CALL) == 2; }));
+    ASSERT_TRUE(Eventually([] { return vorn_entry_calls(VORN_ENTRY_PROCESS_CALL) == 2; }));
 
     EXPECT_EQ(FyroStop(2), -1);
     EXPECT_EQ(StopRefusals(), 1u);

@@ -76,7 +76,7 @@ void RunThread(unsigned seed, const std::map<std::string, Outputs> &reference, T
             }
         }
         // A last stop waits for requests of others.
-        tally.stuckStops += !WaitUntil([id] { return FyroStop(id) != -1; });
+        tally.stuckStops += !StopWithinBound(id);
     }
 }
 

@@ -67,12 +67,12 @@ void LogCapture::ReadLoop()
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 20) > 0) {
             std::lock_guard<std::mutex> lock(mutex_);
-            DrainLocked();
+            CollectLocked();
         }
     }
 }
 
-void LogCapture::DrainLocked()
+void LogCapture::CollectLocked()
 {
     char buf[KOLOG_RECORD_MAX + 1];
     for (;;) {
@@ -82,32 +82,7 @@ void LogCapture::DrainLocked()
         }
         CapturedLog record;
         if (Decode(buf, static_cast<size_t>(n), record)) {
-            records_.push_back(std::move(record));
+            KeepLocked(std::move(record));
         }
     }
-}
-
-std::vector<CapturedLog> LogCapture::Records()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    DrainLocked();
-    return records_;
-}
-
-std::vector<CapturedLog> LogCapture::Matching(const std::string &text, uint32_t level)
-{
-    std::vector<CapturedLog> found;
-    for (auto &record : Records()) {
-        if ((level == 0 || record.level == level) && record.message.find(text) != std::string::npos) {
-            found.push_back(std::move(record));
-        }
-    }
-    return found;
-}
-
-void LogCapture::Clear()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    DrainLocked();
-    records_.clear();
 }

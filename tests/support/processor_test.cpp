@@ -35,7 +35,7 @@ int ObservedPostProcess(uint32_t version, FyroAlgoParam *param, FyroDrvReq *req)
     return o.postResult != 0 ? o.postResult : KovanProcessAlgoPackage(version, param, req);
 }
 
-size_t CountFyroLogs(LogCapture &logs, const std::string &op, const std::string &text, uint32_t level)
+size_t CountFyroLogs(LogRecords &logs, const std::string &op, const std::string &text, uint32_t level)
 {
     const std::string head = "uvo_fyro:" + op + ":";
     size_t count = 0;

@@ -31,7 +31,7 @@ int ObservedPostProcess(uint32_t version, FyroAlgoParam *param, FyroDrvReq *req)
 
 // Records of the framework whose message is exactly "uvo_fyro:<op>:<line>: "
 // followed by text, at the given level.
-size_t CountFyroLogs(LogCapture &logs, const std::string &op, const std::string &text, uint32_t level);
+size_t CountFyroLogs(LogRecords &logs, const std::string &op, const std::string &text, uint32_t level);
 
 // A request with caller-side dma-bufs; the buffers live as long as it.
 class TestRequest {

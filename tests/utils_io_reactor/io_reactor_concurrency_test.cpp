@@ -1,5 +1,6 @@
 // The I/O event reactor's loop on a thread of its own while other threads
 // start, stop and update handlers. Every wait is bounded.
+#include "bounded_wait.h"
 #include "event_fds.h"
 
 #include <uvofyrofw/io_reactor.h>
@@ -18,20 +19,7 @@ namespace {
 using namespace ZETO::Utils;
 using namespace std::chrono_literals;
 
-constexpr auto kBound = 10s;
-
-// Polls condition until it holds or kBound passes.
-template <typename Condition> bool Eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+constexpr auto kBound = kWaitBound;
 
 // A reactor whose loop runs on its own thread with the given timeout; a
 // wake-up eventfd ends an endless wait when the loop is stopped.
@@ -53,11 +41,7 @@ public:
         }
         reactor_.StopLoop();
         wakeFd_.Signal();
-        const bool ended = loop_.wait_for(kBound) == std::future_status::ready;
-        if (ended) {
-            loop_.get();
-        }
-        return ended;
+        return EndsInTime(loop_);
     }
     IOEventReactor &Reactor() { return reactor_; }
 

@@ -41,43 +41,20 @@ void FrameworkLog::Add(CapturedLog record)
 {
     std::function<void(const CapturedLog &)> observer;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        observer = m_observer;
+        std::lock_guard<std::mutex> lock(mutex_);
+        observer = observer_;
     }
     if (observer) {
         observer(record);
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_records.push_back(std::move(record));
+    std::lock_guard<std::mutex> lock(mutex_);
+    KeepLocked(std::move(record));
 }
 
 void FrameworkLog::SetObserver(std::function<void(const CapturedLog &)> observer)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_observer = std::move(observer);
-}
-
-std::vector<CapturedLog> FrameworkLog::Records()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_records;
-}
-
-std::vector<CapturedLog> FrameworkLog::Matching(const std::string &text, uint32_t level)
-{
-    std::vector<CapturedLog> found;
-    for (CapturedLog &record : Records()) {
-        if ((level == 0 || record.level == level) && record.message.find(text) != std::string::npos) {
-            found.push_back(std::move(record));
-        }
-    }
-    return found;
-}
-
-void FrameworkLog::Clear()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_records.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 namespace ZETO {

@@ -18,7 +18,9 @@
 #include <uvofyrofw/worker_thread.h>
 
 // I/O event reactor, event reactor and demultiplexer, timer
+#include <uvofyrofw/interval_timer.h>
 #include <uvofyrofw/io_reactor.h>
+#include <uvofyrofw/timer_reactor.h>
 
 // File contents, mapped files, anonymous shared memory
 

@@ -62,7 +62,7 @@ void ThreadPool::AddTask(const std::function<void()> &task)
         return limit == 0 || queue_.size() < limit || !running_.load();
     });
     queue_.push_back(task);
-    queuedHint_.store(queue_.size());
+    queuedHint_.store(queue_.size(), std::memory_order_relaxed);
     taskAvailable_.notify_one();
 }
 
@@ -75,7 +75,7 @@ size_t ThreadPool::GetCurTaskNum()
 bool ThreadPool::Overloaded() const
 {
     const size_t limit = taskLimit_.load();
-    return limit != 0 && queuedHint_.load() >= limit;
+    return limit != 0 && queuedHint_.load(std::memory_order_relaxed) >= limit;
 }
 
 std::function<void()> ThreadPool::ScheduleTask()
@@ -86,7 +86,7 @@ std::function<void()> ThreadPool::ScheduleTask()
     if (!queue_.empty()) {
         task = std::move(queue_.front());
         queue_.pop_front();
-        queuedHint_.store(queue_.size());
+        queuedHint_.store(queue_.size(), std::memory_order_relaxed);
         if (taskLimit_.load() != 0) {
             roomAvailable_.notify_one();
         }

@@ -1,0 +1,116 @@
+// Callbacks run after an interval in milliseconds, once or periodically, on
+// one background thread of the timer's own. All periodic registrations of
+// one interval share one timerfd; each one-shot registration has its own.
+// Timer ids come from one counter shared by every Timer of the process and
+// are never 0, 0xFFFFFFFF or TIMER_ERR_FAILED.
+//
+// Lifecycle: Setup starts the loop thread; Shutdown stops it, promptly (it
+// wakes a waiting loop) and either joins it or lets it finish by itself;
+// the destructor shuts a running timer down and waits for a loop still
+// finishing, so a Timer may be destroyed right after either form of
+// Shutdown. Register and Unregister work in any state, from any thread.
+//
+// Rules for users:
+// - Callbacks run one after another on the loop thread without the timer's
+//   lock: they may Register, Unregister and Shutdown (a Shutdown there lets
+//   the loop end once the callback returns), but must not destroy the Timer.
+// - An id unregistered before its turn in the current expiry is not called
+//   any more. Unregister from another thread does not wait for the loop:
+//   the callback may be running, or about to start, when it returns there;
+//   whatever the callback uses must stay alive until it has run (own it in
+//   the callback, or unregister on the loop thread).
+#ifndef UVOFYROFW_INTERVAL_TIMER_H
+#define UVOFYROFW_INTERVAL_TIMER_H
+
+#include <uvofyrofw/export.h>
+#include <uvofyrofw/timer_reactor.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ZETO {
+namespace Utils {
+
+class UVO_EXPORT Timer {
+public:
+    // name: the loop thread's name (the kernel keeps 15 bytes). timeoutMs:
+    // how long each wait of the loop may last; -1 waits without limit.
+    explicit Timer(const std::string &name, int timeoutMs = -1);
+    virtual ~Timer();
+    Timer(const Timer &) = delete;
+    Timer &operator=(const Timer &) = delete;
+
+    // Starts the loop thread: TIMER_OK, or TIMER_ERR_INVALID when one runs
+    // (also when called by a callback of a loop that is finishing). A loop
+    // detached by an earlier Shutdown is waited for first. Throws
+    // std::system_error when no thread can be started.
+    virtual uint32_t Setup();
+    // Stops the loop thread: with useJoin, returns once the loop has ended
+    // (no callback runs any more), except when called by a callback; without,
+    // lets the loop finish on its own. Nothing to do before Setup.
+    virtual void Shutdown(bool useJoin);
+
+    // Runs callback after interval ms, once or every interval ms: the timer
+    // id, or TIMER_ERR_FAILED when no timer could be armed.
+    uint32_t Register(const std::function<void()> &callback, uint32_t interval, bool once);
+    // Removes a registration; unknown ids are ignored.
+    void Unregister(uint32_t timerId);
+
+private:
+    struct TimerEntry {
+        uint32_t timerId;
+        uint32_t interval;
+        std::function<void()> callback;
+        bool once;
+        int timerFd;
+    };
+    using EntryList = std::list<std::shared_ptr<TimerEntry>>;
+
+    void MainLoop();
+    void OnTimer(int timerFd);
+    virtual uint32_t DoRegister(const std::function<void(int)> &callback, uint32_t interval, bool once,
+                                int &timerFd);
+    virtual void DoUnregister(uint32_t interval);
+    void DoTimerListCallback(const std::function<void(int)> &callback, int timerFd);
+    uint32_t GetValidId(uint32_t timerId) const;
+    int GetTimerFd(uint32_t interval);
+    void EraseUnusedTimerId(uint32_t interval, const std::vector<uint32_t> &unusedIds);
+
+    // With the lock held.
+    UVO_LOCAL uint32_t TakeId();
+    UVO_LOCAL void WakeLoop();
+    UVO_LOCAL void CancelWakeUp();
+    // Takes the lock.
+    UVO_LOCAL bool IsRegistered(const std::shared_ptr<TimerEntry> &entry);
+    // Waits, with the lifecycle lock released meanwhile, until no loop
+    // thread of this timer is left.
+    UVO_LOCAL void AwaitLoopEnd(std::unique_lock<std::mutex> &lifecycle);
+    UVO_LOCAL bool OnLoopThread() const;
+
+    std::map<uint32_t, EntryList> byInterval_;
+    std::map<uint32_t, std::shared_ptr<TimerEntry>> byId_;
+    std::string name_;
+    int timeoutMs_;
+    std::thread loop_;
+    std::unique_ptr<EventReactor> reactor_;
+    std::map<int, uint32_t> fdIntervals_;
+    std::mutex mutex_; // the three maps and wakeFd_
+    // Setup, Shutdown and the destructor; never held while waiting for the
+    // loop thread, whose callbacks may call Setup and Shutdown.
+    std::mutex lifecycleMutex_;
+    struct LoopEnd;
+    std::shared_ptr<LoopEnd> loopEnd_; // of the last loop thread started
+    int wakeFd_ = -1;                  // the zero-interval timer that ends a wait
+};
+
+} // namespace Utils
+} // namespace ZETO
+
+#endif
