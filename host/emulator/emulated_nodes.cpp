@@ -1,8 +1,10 @@
 // The interposer's device hooks: while UVO_HOST_ROOT names a host root,
 // "/dev/uvo_core" and "/dev/dma_heap/system_heap" open to emulated devices
-// (eventfd descriptors registered here), and the
+// (eventfd descriptors registered here) and "/dev/ashmem" to the stand-in of
+// ashmem_device.h, and the
 // dma-bufs of the emulated heap answer DMA_BUF_IOCTL_SYNC and mmap as the
 // kernel's do.
+#include "host/emulator/ashmem_device.h"
 #include "host/emulator/call_ledger.h"
 #include "host/emulator/core_device.h"
 #include "host/emulator/dma_heap.h"
@@ -115,6 +117,8 @@ extern "C" int uvo_device_open(const char *platform_path, int flags, int *fd)
     const char *root = getenv("UVO_HOST_ROOT");
     if (root == nullptr || root[0] == '\0')
         return 0;
+    if (AshmemOpen(platform_path, flags, fd))
+        return 1;
     Node node = strcmp(platform_path, "/dev/uvo_core") == 0               ? Node::Core
                 : strcmp(platform_path, "/dev/dma_heap/system_heap") == 0 ? Node::Heap
                                                                           : Node::None;
@@ -143,6 +147,8 @@ extern "C" int uvo_device_open(const char *platform_path, int flags, int *fd)
 
 extern "C" int uvo_device_ioctl(int fd, unsigned long request, void *arg, int *result)
 {
+    if (AshmemIoctl(fd, request, arg, result))
+        return 1;
     // No sanitizer symbolizer issues ioctl, so the node table is asked at
     // once: a driver command costs no system call. Only a sync needs the
     // descriptor classified.
@@ -170,6 +176,8 @@ extern "C" int uvo_device_ioctl(int fd, unsigned long request, void *arg, int *r
 extern "C" int uvo_device_mmap(void *addr, size_t length, int prot, int flags, int fd, off_t offset,
                                void **result)
 {
+    if (AshmemMmap(addr, length, prot, flags, fd, offset, result))
+        return 1;
     const Candidate c = Classify(fd);
     if (c.node && Nodes().Find(fd) != Node::None) {
         *result = MAP_FAILED;
@@ -193,6 +201,7 @@ extern "C" int uvo_device_mmap(void *addr, size_t length, int prot, int flags, i
 
 extern "C" void uvo_device_close(int fd)
 {
+    AshmemClose(fd);
     const Candidate c = Classify(fd);
     bool last = false;
     switch (c.node ? Nodes().Remove(fd, &last) : Node::None) {

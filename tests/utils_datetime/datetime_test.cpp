@@ -112,7 +112,9 @@ TEST(DateTime, CurrentTimeAgreesWithTheEpochSeconds)
     int64_t seconds = ZETO::GetSecondsSince1970ToPointTime(now);
     EXPECT_GE(seconds, before);
     EXPECT_LE(seconds, after);
-    EXPECT_EQ(ZETO::GetDaysSince1970ToNow(), after / 86400);
+    int64_t days = ZETO::GetDaysSince1970ToNow();
+    EXPECT_GE(days, before / 86400);
+    EXPECT_LE(days, ZETO::GetSecondsSince1970ToNow() / 86400);
 }
 
 TEST(DateTime, TicksNeverDecreaseAndAgreeWithEachOther)
@@ -120,16 +122,18 @@ TEST(DateTime, TicksNeverDecreaseAndAgreeWithEachOther)
     int64_t lastMilli = ZETO::GetTickCount();
     int64_t lastMicro = ZETO::GetMicroTickCount();
     for (int i = 0; i < 100000; ++i) {
+        int64_t microBefore = ZETO::GetMicroTickCount();
         int64_t milli = ZETO::GetTickCount();
-        int64_t micro = ZETO::GetMicroTickCount();
+        int64_t microAfter = ZETO::GetMicroTickCount();
         ASSERT_GE(milli, lastMilli);
-        ASSERT_GE(micro, lastMicro);
-        // The millisecond tick was read first, so it is at most the
-        // microsecond tick's milliseconds, and within one of them.
-        ASSERT_LE(milli, micro / 1000);
-        ASSERT_GE(milli + 1, micro / 1000 - 1);
+        ASSERT_GE(microBefore, lastMicro);
+        // Both ticks read one clock: the millisecond tick lies between the
+        // microsecond ticks read around it, however long the thread waited
+        // between the reads.
+        ASSERT_GE(milli, microBefore / 1000);
+        ASSERT_LE(milli, microAfter / 1000);
         lastMilli = milli;
-        lastMicro = micro;
+        lastMicro = microAfter;
     }
 }
 

@@ -5,13 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-
-// The configuration of the library's public interface (FyroAppCfg in
-// <uvofyrofw/fyro_interface.h>); the algorithm library is handed a pointer.
-struct FyroAppCfg;
-
-// Entries of each buffer array of FyroAlgoParam; pinned by its layout below.
-constexpr uint32_t FYRO_ALGO_MAX_BUFS = 16;
+#include <uvofyrofw/fyro_interface.h>
 
 constexpr int32_t FYRO_ALGO_MEM_TYPE_SHARED = 3;  // sharedEnv
 constexpr int32_t FYRO_ALGO_MEM_TYPE_REQUEST = 0; // request buffers
@@ -33,8 +27,8 @@ struct FyroAlgoParam {
     FyroAlgoMem sharedEnv; // shared by the library and the device
     uint32_t inputCnt;
     uint32_t outputCnt;
-    FyroAlgoMem inputs[FYRO_ALGO_MAX_BUFS];
-    FyroAlgoMem outputs[FYRO_ALGO_MAX_BUFS];
+    FyroAlgoMem inputs[FYRO_MAX_BUF_NUM]; // one for each buffer of the request
+    FyroAlgoMem outputs[FYRO_MAX_BUF_NUM];
     void *workEnvAddr;    // private CPU memory of the library
     uint32_t workEnvSize; // set by the library's size query
     uint32_t reserved1;

@@ -19,8 +19,6 @@ struct FyroProcessorParam {
     FyroAlgoParam algoParam;
 };
 static_assert(sizeof(FyroProcessorParam) == 832, "FyroProcessorParam layout");
-// A request's buffers are described one for one in the algorithm record.
-static_assert(FYRO_MAX_BUF_NUM == FYRO_ALGO_MAX_BUFS, "request and algorithm record hold as many buffers");
 
 constexpr uint32_t FYRO_MODULE_ID_UNSET = 12;
 constexpr int64_t FYRO_IDLE_TIMEOUT_MS = 3000;

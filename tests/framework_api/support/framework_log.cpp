@@ -1,6 +1,7 @@
 #include "framework_log.h"
 
 #include <uvo_contracts/kolog.h>
+#include <uvofyrofw/kolog_record.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,7 +20,7 @@ KologEntry NextEntry(const char *mangledName)
 int Capture(uint32_t level, KologEntry next, const ZETO::Kodiag::KologLabel &label, const char *fmt,
             va_list ap)
 {
-    char message[4096] = {};
+    char message[KOLOG_RECORD_MESSAGE_FIELD_MAX] = {};
     if (fmt != nullptr) {
         vsnprintf(message, sizeof message, fmt, ap);
     }

@@ -23,5 +23,8 @@
 #include <uvofyrofw/timer_reactor.h>
 
 // File contents, mapped files, anonymous shared memory
+#include <uvofyrofw/ashmem.h>
+#include <uvofyrofw/file_contents.h>
+#include <uvofyrofw/mapped_file.h>
 
 #endif

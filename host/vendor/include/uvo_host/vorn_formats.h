@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <uvo_contracts/fyro_driver.h>
 
 constexpr uint32_t VORN_PARAMS_MAGIC = 0x4d525056;    // "VPRM"
 constexpr uint32_t VORN_BODY_MAGIC = 0x59444256;      // "VBDY"
@@ -17,14 +18,15 @@ constexpr uint32_t VORN_KEYPOINTS_MAGIC = 0x4c504b56; // "VKPL"
 constexpr uint32_t VORN_MATCHES_MAGIC = 0x4c544d56;   // "VMTL"
 constexpr uint32_t VORN_BODY_VERSION = 1;
 
-// Module numbers of the driver.
+// The driver's module numbers (FyroModule of its protocol), by the names
+// the reference library uses.
 enum VornModule : uint32_t {
-    VORN_MODULE_MT = 0,
-    VORN_MODULE_FE = 1,
-    VORN_MODULE_FET = 2,
-    VORN_MODULE_FM = 3,
-    VORN_MODULE_GR = 4,
-    VORN_MODULE_COUNT = 5,
+    VORN_MODULE_MT = FYRO_MODULE_MT,
+    VORN_MODULE_FE = FYRO_MODULE_FE,
+    VORN_MODULE_FET = FYRO_MODULE_FET,
+    VORN_MODULE_FM = FYRO_MODULE_FM,
+    VORN_MODULE_GR = FYRO_MODULE_GR,
+    VORN_MODULE_COUNT = FYRO_MODULE_COUNT,
 };
 
 // The one operation each module carries out.

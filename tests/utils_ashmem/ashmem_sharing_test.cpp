@@ -1,0 +1,64 @@
+// A region shared with a forked child through its descriptor.
+#include "ashmem_fixture.h"
+#include "child_process.h"
+
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using ZETO::Ashmem;
+using ZETO::sptr;
+
+namespace {
+
+using AshmemSharingTest = AshmemTest;
+
+TEST_P(AshmemSharingTest, ForkedChildSeesAndChangesTheRegion)
+{
+    sptr<Ashmem> region = Ashmem::CreateAshmem("shared", 4096);
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(region->MapReadAndWriteAshmem());
+    ASSERT_TRUE(region->WriteToAshmem("parent", 6, 0));
+    const int fd = region->GetAshmemFd();
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A mapping of its own, through the inherited descriptor.
+        char *data = static_cast<char *>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        if (data == MAP_FAILED || memcmp(data, "parent", 6) != 0) {
+            _exit(1);
+        }
+        memcpy(data + 100, "child", 5);
+        _exit(ZETO::AshmemGetSize(fd) == 4096 ? 0 : 2);
+    }
+    ASSERT_EQ(WaitForChild(pid), 0);
+    const void *written = region->ReadFromAshmem(5, 100);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(memcmp(written, "child", 5), 0);
+}
+
+TEST_P(AshmemSharingTest, NarrowedRegionsRefuseWritableMappingsInTheChild)
+{
+    sptr<Ashmem> region = Ashmem::CreateAshmem("narrowed-shared", 4096);
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(region->MapReadAndWriteAshmem());
+    ASSERT_TRUE(region->WriteToAshmem("data", 4, 0));
+    ASSERT_TRUE(region->SetProtection(PROT_READ));
+    const int fd = region->GetAshmemFd();
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) != MAP_FAILED) {
+            _exit(1);
+        }
+        char *data = static_cast<char *>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+        _exit(data != MAP_FAILED && memcmp(data, "data", 4) == 0 ? 0 : 2);
+    }
+    EXPECT_EQ(WaitForChild(pid), 0);
+}
+
+UVO_ASHMEM_SOURCES(AshmemSharingTest);
+
+} // namespace

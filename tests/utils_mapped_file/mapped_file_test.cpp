@@ -1,0 +1,276 @@
+// Mapping a window of a file: normalisation against the page and the file,
+// creation, resizing, changes of parameters, moves and release.
+#include "mapped_file_fixture.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <utility>
+
+using ZETO::Utils::MAPPING_FAILED;
+using ZETO::Utils::MAPPING_INVALID;
+using ZETO::Utils::MAPPING_NOT_APPLICABLE;
+using ZETO::Utils::MAPPING_OK;
+
+namespace {
+
+TEST_F(MappedFileTest, WholeFileMapsItsSizeInWholePages)
+{
+    std::string path = NumberedFile("f", 10000);
+    MappedFile file(path);
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+    EXPECT_TRUE(file.IsMapped());
+    EXPECT_TRUE(file.IsNormed());
+    EXPECT_EQ(file.Size(), 10000);
+    EXPECT_EQ(file.RegionEnd(), file.RegionStart() + 12287);
+    EXPECT_EQ(file.Begin(), file.RegionStart());
+    EXPECT_EQ(file.Begin()[9999], Expected(9999));
+    EXPECT_EQ(file.Map(), MAPPING_NOT_APPLICABLE);
+    EXPECT_EQ(file.Resize(), MAPPING_NOT_APPLICABLE);
+}
+
+TEST_F(MappedFileTest, OffsetsAreCheckedAgainstThePageAndTheFile)
+{
+    std::string path = NumberedFile("f", 10000);
+    struct Case {
+        off_t offset;
+        ZETO::ErrCode result;
+        off_t size;
+    };
+    const Case cases[] = {
+        {0, MAPPING_OK, 10000},     {4096, MAPPING_OK, 8192},     {8192, MAPPING_OK, 4096},
+        {100, MAPPING_INVALID, -1}, {-4096, MAPPING_INVALID, -1}, {12288, MAPPING_INVALID, -1},
+    };
+    for (const Case &c : cases) {
+        MappedFile file(path, MapMode::MODE_DEFAULT, c.offset);
+        EXPECT_EQ(file.Map(), c.result) << "offset " << c.offset;
+        if (c.result == MAPPING_OK) {
+            EXPECT_EQ(file.Size(), c.size) << "offset " << c.offset;
+            EXPECT_EQ(file.Begin()[0], Expected(c.offset));
+        }
+    }
+    EXPECT_EQ(Logged("Normalize: Failed. Invalid offset: 100", UtilsLogEnv::ERROR), 1u);
+    EXPECT_EQ(Logged("NormalizeSize: Failed. Invalid params. Specified size: 10000, File size: 10000",
+                     UtilsLogEnv::ERROR),
+              1u);
+}
+
+TEST_F(MappedFileTest, SizesAreCheckedAndCut)
+{
+    std::string path = NumberedFile("f", 10000);
+    MappedFile cut(path, MapMode::MODE_DEFAULT, 4096, 100000);
+    ASSERT_EQ(cut.Map(), MAPPING_OK);
+    EXPECT_EQ(cut.Size(), 8192);
+    for (off_t size : {static_cast<off_t>(0), static_cast<off_t>(-2)}) {
+        MappedFile file(path, MapMode::MODE_DEFAULT, 0, size);
+        EXPECT_EQ(file.Map(), MAPPING_INVALID);
+    }
+    EXPECT_EQ(Logged("NormalizeSize: Failed. Invalid mapping size: -2", UtilsLogEnv::ERROR), 1u);
+}
+
+TEST_F(MappedFileTest, MissingFilesAreCreatedOnlyWhenAsked)
+{
+    std::string missing = dir_.File("missing");
+    MappedFile refused(missing);
+    EXPECT_EQ(refused.Map(), MAPPING_INVALID);
+    EXPECT_EQ(Logged("NormalizeSize: Failed. No such file or directory", UtilsLogEnv::ERROR), 1u);
+    EXPECT_FALSE(ZETO::FileExists(missing));
+
+    const mode_t oldMask = umask(0);
+    MappedFile created(missing, MapMode::MODE_CREATE);
+    const ZETO::ErrCode result = created.Map();
+    umask(oldMask);
+    ASSERT_EQ(result, MAPPING_OK);
+    struct stat st = {};
+    ASSERT_EQ(stat(missing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4096);
+    EXPECT_EQ(st.st_mode & 07777, 0744u);
+    EXPECT_EQ(created.Size(), 4096);
+    EXPECT_EQ(std::string(created.Begin(), 4096), std::string(4096, '\0'));
+
+    // A window past the start of a new file makes the file hold it.
+    std::string far = dir_.File("far");
+    MappedFile window(far, MapMode::MODE_CREATE, 8192, 100);
+    ASSERT_EQ(window.Map(), MAPPING_OK);
+    ASSERT_EQ(stat(far.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 8292);
+
+    // A file that cannot be sized is removed again.
+    std::string readOnly = dir_.File("read-only");
+    MappedFile unsized(readOnly, MapMode::MODE_CREATE | MapMode::MODE_READ_ONLY);
+    EXPECT_EQ(unsized.Map(), MAPPING_FAILED);
+    EXPECT_FALSE(ZETO::FileExists(readOnly));
+}
+
+TEST_F(MappedFileTest, ModesChooseSharingAndAccess)
+{
+    std::string path = NumberedFile("f", 4096);
+    {
+        MappedFile shared(path);
+        ASSERT_EQ(shared.Map(), MAPPING_OK);
+        shared.Begin()[0] = 'S';
+    }
+    {
+        MappedFile priv(path, MapMode::MODE_PRIVATE);
+        ASSERT_EQ(priv.Map(), MAPPING_OK);
+        EXPECT_EQ(priv.Begin()[0], 'S');
+        priv.Begin()[0] = 'P';
+    }
+    std::string text;
+    ASSERT_TRUE(ZETO::LoadStringFromFile(path, text));
+    EXPECT_EQ(text[0], 'S');
+
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    MappedFile readOnly(path, MapMode::MODE_READ_ONLY);
+    if (geteuid() != 0) {
+        MappedFile readWrite(path);
+        EXPECT_EQ(readWrite.Map(), MAPPING_FAILED);
+    }
+    ASSERT_EQ(readOnly.Map(), MAPPING_OK);
+    EXPECT_EQ(readOnly.Begin()[1], Expected(1));
+    EXPECT_EQ(readOnly.GetMode(), MapMode::MODE_READ_ONLY);
+    // The mapping cannot be made writable.
+    EXPECT_NE(mprotect(readOnly.RegionStart(), 4096, PROT_READ | PROT_WRITE), 0);
+}
+
+TEST_F(MappedFileTest, HintsPlaceTheMapping)
+{
+    std::string path = NumberedFile("f", 4096);
+    void *place = mmap(nullptr, 3 * 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(place, MAP_FAILED);
+    ASSERT_EQ(munmap(place, 3 * 4096), 0);
+    const char *hint = static_cast<char *>(place) + 4096;
+    MappedFile file(path, MapMode::MODE_DEFAULT, 0, -1, hint);
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+    EXPECT_EQ(file.Begin(), hint);
+    EXPECT_FALSE(file.ChangeHint(hint));
+    EXPECT_TRUE(file.ChangeHint(nullptr));
+    EXPECT_FALSE(file.IsMapped());
+    EXPECT_EQ(file.GetHint(), nullptr);
+}
+
+TEST_F(MappedFileTest, ResizesWithAndWithoutGrowingTheFile)
+{
+    std::string path = NumberedFile("f", 10000);
+    MappedFile file(path, MapMode::MODE_DEFAULT, 0, 4096);
+    EXPECT_EQ(file.Resize(8192, false), MAPPING_NOT_APPLICABLE) << "not mapped";
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+    EXPECT_EQ(file.Resize(4096, false), MAPPING_NOT_APPLICABLE);
+    EXPECT_EQ(file.Resize(0, false), MAPPING_NOT_APPLICABLE);
+    EXPECT_EQ(file.Resize(-2, false), MAPPING_NOT_APPLICABLE);
+
+    ASSERT_EQ(file.Resize(8192, false), MAPPING_OK);
+    EXPECT_EQ(file.Size(), 8192);
+    EXPECT_EQ(file.RegionEnd(), file.RegionStart() + 8191);
+    EXPECT_EQ(file.Begin()[8191], Expected(8191));
+
+    // Without growing, the window stays inside the file's last page.
+    ASSERT_EQ(file.Resize(50000, false), MAPPING_OK);
+    EXPECT_EQ(file.Size(), 12288);
+    ASSERT_EQ(file.Resize(-1, false), MAPPING_OK);
+    EXPECT_EQ(file.Size(), 10000);
+
+    // Growing makes the file hold the window.
+    ASSERT_EQ(file.Resize(20000, true), MAPPING_OK);
+    EXPECT_EQ(file.Size(), 20000);
+    struct stat st = {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 20000);
+    file.Begin()[19999] = 'z';
+    ASSERT_EQ(file.Resize(16384, true), MAPPING_OK);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 20000) << "shrinking never truncates the file";
+}
+
+TEST_F(MappedFileTest, ChangesUnmapAndApplyAtTheNextMap)
+{
+    std::string path = NumberedFile("f", 10000);
+    std::string other = NumberedFile("g", 5000);
+    MappedFile file(path);
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+
+    EXPECT_FALSE(file.ChangeOffset(0));
+    EXPECT_TRUE(file.IsMapped());
+    EXPECT_TRUE(file.ChangeOffset(4096));
+    EXPECT_FALSE(file.IsMapped());
+    EXPECT_FALSE(file.IsNormed());
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+    EXPECT_EQ(file.Begin()[0], Expected(4096));
+
+    EXPECT_FALSE(file.ChangeSize(0));
+    EXPECT_FALSE(file.ChangeSize(-2));
+    EXPECT_TRUE(file.ChangeSize(100));
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+    EXPECT_EQ(file.Size(), 100);
+
+    EXPECT_FALSE(file.ChangeMode(MapMode::MODE_DEFAULT));
+    EXPECT_TRUE(file.ChangeMode(MapMode::MODE_PRIVATE));
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+
+    EXPECT_FALSE(file.ChangePath(path));
+    EXPECT_EQ(DescriptorsOf(path), 1);
+    EXPECT_TRUE(file.ChangePath(other));
+    EXPECT_EQ(DescriptorsOf(path), 0) << "the old file is closed";
+    EXPECT_TRUE(file.ChangeOffset(0));
+    EXPECT_TRUE(file.ChangeSize(-1));
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+    EXPECT_EQ(file.GetPath(), other);
+    EXPECT_EQ(file.Size(), 5000);
+}
+
+TEST_F(MappedFileTest, MovesHandOverTheMapping)
+{
+    std::string path = NumberedFile("f", 4096);
+    std::string other = NumberedFile("g", 4096);
+    MappedFile first(path);
+    ASSERT_EQ(first.Map(), MAPPING_OK);
+    char *data = first.Begin();
+
+    MappedFile second(std::move(first));
+    EXPECT_EQ(second.Begin(), data);
+    EXPECT_TRUE(second.IsMapped());
+    EXPECT_FALSE(first.IsMapped());
+    EXPECT_EQ(first.Begin(), nullptr);
+    EXPECT_EQ(first.Size(), -1);
+    EXPECT_TRUE(first.GetPath().empty());
+
+    MappedFile third(other);
+    ASSERT_EQ(third.Map(), MAPPING_OK);
+    third = std::move(second);
+    EXPECT_EQ(MappingsOf(other), 0) << "the overwritten object's mapping is released";
+    EXPECT_EQ(DescriptorsOf(other), 0);
+    EXPECT_EQ(third.Begin(), data);
+    EXPECT_EQ(third.Begin()[0], Expected(0));
+}
+
+TEST_F(MappedFileTest, ReleasesItsDescriptorAndMapping)
+{
+    std::string path = NumberedFile("f", 10000);
+    {
+        MappedFile file(path, MapMode::MODE_DEFAULT, 0, 3000);
+        ASSERT_EQ(file.Map(), MAPPING_OK);
+        EXPECT_EQ(MappingsOf(path), 1);
+        EXPECT_EQ(DescriptorsOf(path), 1);
+        // A window moved inside the mapping still releases every page.
+        ASSERT_EQ(file.Resize(8000, false), MAPPING_OK);
+        ASSERT_EQ(file.TurnNext(), MAPPING_OK);
+        EXPECT_EQ(file.Begin()[0], Expected(8000));
+        ASSERT_EQ(file.Resize(2000, false), MAPPING_OK);
+        EXPECT_EQ(file.Begin()[1999], Expected(9999));
+    }
+    EXPECT_EQ(MappingsOf(path), 0);
+    EXPECT_EQ(DescriptorsOf(path), 0);
+
+    MappedFile cleared(path);
+    ASSERT_EQ(cleared.Map(), MAPPING_OK);
+    EXPECT_EQ(cleared.Clear(), MAPPING_OK);
+    EXPECT_EQ(MappingsOf(path), 0);
+    EXPECT_EQ(DescriptorsOf(path), 0);
+    EXPECT_FALSE(cleared.IsMapped());
+    EXPECT_TRUE(cleared.GetPath().empty());
+    EXPECT_EQ(cleared.Size(), -1);
+    EXPECT_EQ(cleared.Unmap(), MAPPING_NOT_APPLICABLE);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// Anonymous shared memory: regions with a name and a size that several
+// processes map through a descriptor (callers pass the descriptor on, for
+// example in a Parcel). Regions come from the ashmem driver "/dev/ashmem";
+// where that device does not exist they are memory files, with the same
+// functions, messages and results:
+// - the name labels the memory file (shown in /proc/<pid>/fd links and maps),
+//   cut to its first 249 bytes; an unnamed region has an empty label;
+// - the size is fixed at creation (the file is sealed against growing and
+//   shrinking);
+// - the protection mask only narrows. Taking PROT_WRITE away seals the file
+//   against future writes: new writable mappings and write() fail, mappings
+//   made before stay writable, as with the driver. Taking PROT_READ or
+//   PROT_EXEC away is recorded (GetProtection reports it, so Ashmem's reads
+//   are refused) but is not enforced on mmap: a mapping with PROT_READ or
+//   PROT_EXEC still succeeds. Only the file's owner (or a privileged process)
+//   can narrow the mask.
+#ifndef UVOFYROFW_ASHMEM_H
+#define UVOFYROFW_ASHMEM_H
+
+#include <uvofyrofw/export.h>
+#include <uvofyrofw/ref_counting.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ZETO {
+
+// A new region of size bytes named name (which may be null): its descriptor,
+// or a negative value. Opening the device is serialised process-wide.
+UVO_EXPORT int AshmemCreate(const char *name, size_t size);
+// Narrows the region's protection mask to prot (PROT_* bits); a negative
+// result when the mask would widen or the descriptor is not a region.
+UVO_EXPORT int AshmemSetProt(int fd, int prot);
+// The region's size, or -1.
+UVO_EXPORT int AshmemGetSize(int fd);
+
+// Owns one region's descriptor and at most one mapping of it. No lock:
+// callers order map, unmap and close calls on one object.
+class UVO_EXPORT Ashmem : public virtual RefBase {
+public:
+    // A new region wrapped, or null (a null name or a size of 0 or below fails).
+    static sptr<Ashmem> CreateAshmem(const char *name, int32_t size);
+
+    // Takes ownership of an existing region's descriptor of the given size.
+    Ashmem(int fd, int32_t size);
+    // Unmaps, then closes.
+    ~Ashmem() override;
+
+    // Maps the whole region shared with mapType protection. A region already
+    // mapped is mapped anew and its earlier mapping released once the new one
+    // exists; a failure keeps the earlier mapping.
+    bool MapAshmem(int mapType);
+    bool MapReadAndWriteAshmem();
+    bool MapReadOnlyAshmem();
+    void UnmapAshmem();
+    // Closes the descriptor (callers unmap first).
+    void CloseAshmem();
+
+    bool SetProtection(int protectionType) const;
+    int GetProtection() const;
+    int32_t GetAshmemSize() const;
+
+    // Copies size bytes to offset in the mapping; false when out of bounds,
+    // not mapped, or neither the mapping nor the mask allows writing.
+    bool WriteToAshmem(const void *data, int32_t size, int32_t offset);
+    // The address of size bytes at offset in the mapping (no copy), or null.
+    const void *ReadFromAshmem(int32_t size, int32_t offset);
+    // Whether size bytes at offset lie in the mapping, and cmd (PROT_*)
+    // is allowed by both the mapping and the region's mask.
+    bool CheckValid(int32_t size, int32_t offset, int cmd) const;
+
+    int GetAshmemFd() const { return memoryFd_; }
+
+private:
+    int memoryFd_;
+    int32_t memorySize_;
+    int flag_ = 0;              // protection of the current mapping
+    void *startAddr_ = nullptr; // the current mapping
+};
+
+} // namespace ZETO
+
+#endif

@@ -1,0 +1,107 @@
+#include "file_contents/file_io.h"
+
+#include <log_base_internal/utils_log.h>
+#include <uvofyrofw/file_contents.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+
+namespace ZETO {
+namespace {
+
+constexpr size_t kPathCapacity = 4096;
+
+bool LoadByPathBehind(int fd, std::string &content)
+{
+    const std::string path = GetFileNameByFd(fd);
+    if (path.empty()) {
+        return false;
+    }
+    if (!LoadStringFromFile(path, content)) {
+        UTILS_LOGE("LoadStringFromFd get string from file failed!");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadStringFromFd(int fd, std::string &content)
+{
+    if (fd <= 0) {
+        return false;
+    }
+    const off_t length = lseek(fd, 0, SEEK_END);
+    if (length > kLoadLimit) {
+        UTILS_LOGE("invalid file length(%{public}jd)!", static_cast<intmax_t>(length));
+        return false;
+    }
+    if (length < 0) {
+        return LoadByPathBehind(fd, content);
+    }
+    if (length == 0) {
+        return true;
+    }
+    content.resize(static_cast<size_t>(length));
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        UTILS_LOGE("lseek file to begin failed!");
+        return false;
+    }
+    ssize_t len;
+    do {
+        len = read(fd, &content[0], content.size());
+    } while (len < 0 && errno == EINTR);
+    if (len != static_cast<ssize_t>(length)) {
+        UTILS_LOGE("the length read from file is not equal to fileLength!len:%{public}zd,fileLen:%{public}jd",
+                   len, static_cast<intmax_t>(length));
+        return false;
+    }
+    return true;
+}
+
+bool LoadStringFromFdToFile(int fd, std::string &content)
+{
+    return LoadByPathBehind(fd, content);
+}
+
+bool SaveStringToFd(int fd, const std::string &content)
+{
+    if (fd <= 0) {
+        return false;
+    }
+    if (content.empty()) {
+        UTILS_LOGI("content is empty, no need to save!");
+        return true;
+    }
+    ssize_t len;
+    do {
+        len = write(fd, content.data(), content.size());
+    } while (len < 0 && errno == EINTR);
+    if (len < 0) {
+        UTILS_LOGE("write file failed!errno:%{public}d, err:%{public}s", errno, strerror(errno));
+        return false;
+    }
+    if (static_cast<size_t>(len) != content.size()) {
+        UTILS_LOGE("the length write to file is not equal to fileLength!len:%{public}zd, fileLen:%{public}zu",
+                   len, content.size());
+        return false;
+    }
+    return true;
+}
+
+std::string GetFileNameByFd(const int fd)
+{
+    if (fd <= 0) {
+        return std::string();
+    }
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char path[kPathCapacity + 1] = {};
+    if (readlink(link.c_str(), path, kPathCapacity) < 0) {
+        return std::string();
+    }
+    return std::string(path);
+}
+
+} // namespace ZETO
