@@ -24,6 +24,11 @@ TEST(DescriptorReuse, ABufferOnANumberJustClosedElsewhereIsANewDescriptor)
     HostFixture host;
     fyro_client::DmaHeap heap;
     ASSERT_TRUE(heap.Open());
+    {
+        // The first allocation sets up what the emulator keeps for good.
+        fyro_client::DmaBuffer first(heap, 4096);
+        ASSERT_TRUE(first.Valid()) << first.Error();
+    }
     const int stale = open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(stale, 0);
     // Relaxed: the flag must not order the threads for the sanitizer.
