@@ -25,6 +25,8 @@ namespace uvo_host {
 namespace {
 
 constexpr int kAllProt = PROT_READ | PROT_WRITE | PROT_EXEC;
+// The longest name a memory file takes.
+constexpr size_t kMemoryFileNameMax = 249;
 // The misc device number fstat shows for a region.
 constexpr unsigned kMiscMajor = 10;
 constexpr unsigned kAshmemMinor = 58;
@@ -197,7 +199,8 @@ private:
             return Rename(fd, it, static_cast<const char *>(arg), result);
         case UVO_ASHMEM_SET_SIZE: {
             const uint64_t size = reinterpret_cast<uintptr_t>(arg);
-            if (region.mapped || size > static_cast<uint64_t>(INT64_MAX) / 2) {
+            // The file holds the size rounded up to a page: it must fit off_t.
+            if (region.mapped || size > static_cast<uint64_t>(INT64_MAX) - PageSize()) {
                 return Errno(EINVAL, result);
             }
             if (ftruncate(fd, static_cast<off_t>(PageAlign(size))) != 0) {
@@ -232,7 +235,7 @@ private:
         char label[UVO_ASHMEM_NAME_LEN];
         memcpy(label, name, sizeof label);
         label[sizeof label - 1] = '\0';
-        label[249] = '\0'; // the longest memory file name
+        label[kMemoryFileNameMax] = '\0';
         const int renamed = memfd_create(label, MFD_CLOEXEC);
         if (renamed < 0) {
             return Errno(errno, result);

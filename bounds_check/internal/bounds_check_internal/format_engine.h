@@ -56,7 +56,7 @@ public:
     // Outside a conversion only '%' changes the state (the table's Normal
     // and Type columns), so ordinary text is copied in runs up to the next
     // '%'; each conversion is then read through the state table.
-    EngineStatus Run(const CharT *format)
+    [[gnu::always_inline]] EngineStatus Run(const CharT *format)
     {
         const CharT *p = format;
         while (*p != 0) {
@@ -97,7 +97,7 @@ private:
     // p is at the '%' that begins a conversion; on return it is past the
     // conversion's last character. A format that ends inside a conversion is
     // a format error.
-    EngineStatus RunConversion(const CharT *&p)
+    [[gnu::always_inline]] EngineStatus RunConversion(const CharT *&p)
     {
         const CharT *const convStart = p;
         conv_ = Conversion{};
@@ -518,7 +518,8 @@ private:
         return Field(nullptr, 0, text);
     }
 
-    EngineStatus Floating(const CharT *convStart, const CharT *convEnd)
+    // Kept out of the conversion loop, whose integer paths it would crowd.
+    [[gnu::noinline]] EngineStatus Floating(const CharT *convStart, const CharT *convEnd)
     {
         conv_.type = static_cast<char>(convEnd[0]);
         FloatValue value;

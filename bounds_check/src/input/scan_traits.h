@@ -33,9 +33,10 @@ template <> struct ScanTraits<char> {
     // Whitespace of the format and whitespace skipped in the input.
     static bool IsSpace(long ch) { return IsAsciiSpace(ch); }
     static long Load(const char *p) { return static_cast<unsigned char>(*p); }
+    // Byte streams are scanned under their lock (see sec_input.cpp).
     static long ReadStream(FILE *file)
     {
-        const int ch = fgetc(file);
+        const int ch = getc_unlocked(file);
         return ch == EOF ? kEndOfInput : ch;
     }
     static void UnreadStream(FILE *file, long ch) { ungetc(static_cast<int>(ch), file); }
