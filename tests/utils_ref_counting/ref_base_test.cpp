@@ -51,6 +51,22 @@ TEST_F(RefBaseTest, FirstAndLastStrongReference)
     EXPECT_EQ(hooks_.destroyed, 1);
 }
 
+// The last strong release runs the counter's callback, also one installed
+// in place of the default.
+TEST_F(RefBaseTest, LastStrongReleaseRunsTheCountersCallback)
+{
+    Counted *object = Make();
+    int calls = 0;
+    object->GetRefCounter()->SetCallback([&calls, object] {
+        ++calls;
+        delete object;
+    });
+    object->IncStrongRef(&idA_);
+    object->DecStrongRef(&idA_);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(hooks_.destroyed, 1);
+}
+
 TEST_F(RefBaseTest, ExtendedLifetimeEndsWithTheLastWeakReference)
 {
     Counted *object = Make();

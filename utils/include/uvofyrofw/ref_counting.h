@@ -81,6 +81,9 @@ public:
     void DebugRefBase(const void *objectId);
 
 private:
+    // The last strong release runs the callback itself.
+    friend class RefBase;
+
     std::atomic<int> strongCount_{INITIAL_STRONG_VALUE};
     std::atomic<int> weakCount_{0};
     std::atomic<int> refCount_{0};

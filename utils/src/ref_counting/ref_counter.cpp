@@ -231,8 +231,8 @@ void RefBase::DecStrongRef(const void *objectId)
     } else if (old == 1) {
         AcquireAfterLastRelease([refs] { return refs->GetStrongRefCount(); });
         OnLastStrongRef(objectId);
-        if (!refs->IsLifeTimeExtended() && refs->IsRefPtrValid()) {
-            RefPtrCallback();
+        if (!refs->IsLifeTimeExtended()) {
+            DestroyObject(refs->callback_);
         }
     }
     refs->DecWeakRefCount(objectId);
