@@ -291,6 +291,36 @@ TEST_F(RefBaseTest, AttemptReferenceGivenBackWithoutHooks)
     EXPECT_EQ(hooks_.destroyed, 1);
 }
 
+// Given back as the last strong reference, an attempt reference leaves the
+// object alive at strong count 0; the object keeps its counter, so a later
+// strong reference is counted (and logged) and its release deletes it.
+TEST_F(RefBaseTest, ObjectLeftAtZeroByAGivenBackAttemptKeepsItsCounter)
+{
+    for (bool deleteByHand : {false, true}) {
+        hooks_.last = 0;
+        hooks_.destroyed = 0;
+        Counted *object = Make();
+        object->IncStrongRef(&idA_);
+        ASSERT_TRUE(object->AttemptIncStrong(&idB_));
+        object->DecStrongRef(&idA_);
+        object->CheckIsAttemptAcquireSet(&idB_);
+        EXPECT_EQ(hooks_.last, 0);
+        EXPECT_EQ(hooks_.destroyed, 0);
+        ASSERT_NE(object->GetRefCounter(), nullptr);
+        EXPECT_EQ(object->GetSptrRefCount(), 0);
+        EXPECT_EQ(object->GetWptrRefCount(), 0);
+        EXPECT_EQ(object->GetRefCounter()->GetRefCount(), 1);
+        if (deleteByHand) {
+            delete object;
+        } else {
+            object->IncStrongRef(&idA_);
+            EXPECT_EQ(object->GetSptrRefCount(), 1);
+            object->DecStrongRef(&idA_);
+        }
+        EXPECT_EQ(hooks_.destroyed, 1);
+    }
+}
+
 TEST_F(RefBaseTest, AttemptAcquireTakesTheFirstStrongReference)
 {
     Counted *object = Make();

@@ -74,9 +74,11 @@ RefBase::~RefBase()
         return;
     }
     refs_->RemoveCallback();
-    // Otherwise the counter is released by the last weak reference.
-    if ((refs_->IsLifeTimeExtended() && refs_->GetWeakRefCount() == 0) ||
-        refs_->GetStrongRefCount() == INITIAL_STRONG_VALUE) {
+    // Without any weak reference left (extended lifetime, or an object that
+    // outlived its last strong reference), or without any strong reference
+    // ever, nothing else releases the counter. Otherwise the last weak
+    // reference does.
+    if (refs_->GetWeakRefCount() == 0 || refs_->GetStrongRefCount() == INITIAL_STRONG_VALUE) {
         refs_->DecRefCount();
     }
     refs_ = nullptr;
