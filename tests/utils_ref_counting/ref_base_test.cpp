@@ -344,18 +344,15 @@ TEST_F(RefBaseTest, CopiesHaveFreshCounts)
     EXPECT_EQ(copy.GetWptrRefCount(), 0);
     EXPECT_EQ(copy.GetRefCounter()->GetRefCount(), 1);
 
+    // Assigned while nothing refers to it: fresh counts, the flags too.
     Counted assigned(hooks_);
-    WeakRefCounter *weak = assigned.CreateWeakRef(&assigned);
-    weak->IncWeakRefCount(&idA_);
-    RefCounter *before = assigned.GetRefCounter();
+    assigned.ExtendObjectLifetime();
     assigned = *source;
-    EXPECT_NE(assigned.GetRefCounter(), before);
     EXPECT_NE(assigned.GetRefCounter(), source->GetRefCounter());
     EXPECT_EQ(assigned.GetSptrRefCount(), INITIAL_STRONG_VALUE);
     EXPECT_EQ(assigned.GetWptrRefCount(), 0);
-    // The abandoned counter no longer leads to the object; its record frees it.
-    EXPECT_EQ(weak->GetRefPtr(), nullptr);
-    weak->DecWeakRefCount(&idA_);
+    EXPECT_EQ(assigned.GetRefCounter()->GetRefCount(), 1);
+    EXPECT_FALSE(assigned.IsExtendLifeTimeSet());
     EXPECT_EQ(hooks_.destroyed, 0);
 
     EXPECT_EQ(source->GetSptrRefCount(), 1);
@@ -363,6 +360,56 @@ TEST_F(RefBaseTest, CopiesHaveFreshCounts)
     source->DecWeakRef(&idB_);
     source->DecStrongRef(&idA_);
     EXPECT_EQ(hooks_.destroyed, 1);
+}
+
+// Assigning a value to an object that something refers to keeps its counts:
+// the references still reach it and their release still deletes it.
+TEST_F(RefBaseTest, AssignmentKeepsTheCountsOfAReferencedObject)
+{
+    enum class Referrer { STRONG, WEAK_HANDLE, WEAK_RECORD };
+    for (Referrer referrer : {Referrer::STRONG, Referrer::WEAK_HANDLE, Referrer::WEAK_RECORD}) {
+        SCOPED_TRACE(static_cast<int>(referrer));
+        hooks_.destroyed = 0;
+        Counted *object = Make();
+        WeakRefCounter *record = nullptr;
+        if (referrer == Referrer::STRONG) {
+            object->IncStrongRef(&idA_);
+        } else {
+            record = object->CreateWeakRef(object);
+        }
+        if (referrer == Referrer::WEAK_HANDLE) {
+            record->IncWeakRefCount(&idA_);
+        }
+        RefCounter *counter = object->GetRefCounter();
+        const int strong = object->GetSptrRefCount();
+        const int weak = object->GetWptrRefCount();
+
+        const Counted source(hooks_, 5);
+        *object = source;
+        EXPECT_EQ(object->Value(), 5);
+        EXPECT_EQ(object->GetRefCounter(), counter);
+        EXPECT_EQ(object->GetSptrRefCount(), strong);
+        EXPECT_EQ(object->GetWptrRefCount(), weak);
+        if (record != nullptr) {
+            EXPECT_EQ(record->GetRefPtr(), object);
+        }
+
+        switch (referrer) {
+        case Referrer::STRONG:
+            object->DecStrongRef(&idA_);
+            break;
+        case Referrer::WEAK_HANDLE:
+            // The last weak reference of a never strongly held object.
+            record->DecWeakRefCount(&idA_);
+            break;
+        case Referrer::WEAK_RECORD:
+            delete object;
+            EXPECT_EQ(record->GetRefPtr(), nullptr);
+            delete record;
+            break;
+        }
+        EXPECT_EQ(hooks_.destroyed, 1);
+    }
 }
 
 TEST_F(RefBaseTest, MoveHandsTheCounterToTheDestination)

@@ -118,9 +118,10 @@ private:
     std::atomic<void *> cookie_;
 };
 
-// Base of every counted object. Copies get fresh counts of their own; a move
-// hands the counter to the destination, whose callback then deletes the
-// destination.
+// Base of every counted object. A copy gets fresh counts of its own, and so
+// does an assigned object that nothing refers to (assignment keeps the
+// counts of one that is referred to); a move hands the counter to the
+// destination, whose callback then deletes the destination.
 class UVO_EXPORT RefBase {
 public:
     RefBase();

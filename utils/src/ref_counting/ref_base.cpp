@@ -26,6 +26,13 @@ void Abandon(RefCounter *counter)
     counter->DecRefCount();
 }
 
+// Whether anything but the object itself holds or counts references to it.
+bool IsReferenced(const RefCounter *counter)
+{
+    return counter->GetStrongRefCount() != INITIAL_STRONG_VALUE || counter->GetWeakRefCount() != 0 ||
+           counter->GetRefCount() != 1;
+}
+
 } // namespace
 
 RefBase::RefBase() : refs_(Adopt(new RefCounter(), this)) {}
@@ -33,8 +40,14 @@ RefBase::RefBase() : refs_(Adopt(new RefCounter(), this)) {}
 // A copy is a new object with counts of its own; the source is not read.
 RefBase::RefBase(const RefBase &) : refs_(Adopt(new (std::nothrow) RefCounter(), this)) {}
 
+// Assigning a value does not change who refers to this object: a counter
+// that handles rely on stays, and only an unreferenced object gets fresh
+// counts.
 RefBase &RefBase::operator=(const RefBase &)
 {
+    if (refs_ != nullptr && IsReferenced(refs_)) {
+        return *this;
+    }
     if (refs_ != nullptr) {
         Abandon(refs_);
     }
