@@ -362,13 +362,16 @@ TEST_F(RefBaseTest, CopiesHaveFreshCounts)
     EXPECT_EQ(hooks_.destroyed, 1);
 }
 
-// Assigning a value to an object that something refers to keeps its counts:
-// the references still reach it and their release still deletes it.
+// Assigning a value (copied or moved) to an object that something refers to
+// keeps its counts: the references still reach it and their release still
+// deletes it.
 TEST_F(RefBaseTest, AssignmentKeepsTheCountsOfAReferencedObject)
 {
     enum class Referrer { STRONG, WEAK_HANDLE, WEAK_RECORD };
-    for (Referrer referrer : {Referrer::STRONG, Referrer::WEAK_HANDLE, Referrer::WEAK_RECORD}) {
-        SCOPED_TRACE(static_cast<int>(referrer));
+    for (int c = 0; c < 6; ++c) {
+        const Referrer referrer = static_cast<Referrer>(c / 2);
+        const bool move = c % 2 == 1;
+        SCOPED_TRACE(c);
         hooks_.destroyed = 0;
         Counted *object = Make();
         WeakRefCounter *record = nullptr;
@@ -384,8 +387,14 @@ TEST_F(RefBaseTest, AssignmentKeepsTheCountsOfAReferencedObject)
         const int strong = object->GetSptrRefCount();
         const int weak = object->GetWptrRefCount();
 
-        const Counted source(hooks_, 5);
-        *object = source;
+        Counted source(hooks_, 5);
+        RefCounter *sourceCounter = source.GetRefCounter();
+        if (move) {
+            *object = std::move(source);
+        } else {
+            *object = source;
+        }
+        EXPECT_EQ(source.GetRefCounter(), sourceCounter);
         EXPECT_EQ(object->Value(), 5);
         EXPECT_EQ(object->GetRefCounter(), counter);
         EXPECT_EQ(object->GetSptrRefCount(), strong);

@@ -119,9 +119,10 @@ private:
 };
 
 // Base of every counted object. A copy gets fresh counts of its own, and so
-// does an assigned object that nothing refers to (assignment keeps the
-// counts of one that is referred to); a move hands the counter to the
-// destination, whose callback then deletes the destination.
+// does an object that nothing refers to when a value is copied into it; a
+// move hands the source's counter to such an object, whose callback then
+// deletes it. An object that something refers to keeps its counts through
+// both assignments.
 class UVO_EXPORT RefBase {
 public:
     RefBase();

@@ -65,9 +65,11 @@ RefBase::RefBase(RefBase &&other) noexcept : refs_(other.refs_)
     }
 }
 
+// Like copy assignment, a move into an object that something refers to
+// keeps its counter; the source then keeps its own.
 RefBase &RefBase::operator=(RefBase &&other) noexcept
 {
-    if (refs_ == other.refs_) {
+    if (refs_ == other.refs_ || (refs_ != nullptr && IsReferenced(refs_))) {
         return *this;
     }
     if (refs_ != nullptr) {
