@@ -1,10 +1,13 @@
 // Regions: creation, names and sizes, bounds of reads and writes, and the
 // protection mask.
 #include "ashmem_fixture.h"
+#include "open_fds.h"
 #include "temp_dir.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,6 +39,14 @@ TEST_P(AshmemTest, CreatesRegionsOfTheRequestedSize)
     }
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the object closed its descriptor";
     EXPECT_EQ(ZETO::AshmemGetSize(-1), -1);
+}
+
+TEST_P(AshmemTest, FailedCreationsCloseTheirDescriptor)
+{
+    const std::set<int> before = OpenFds();
+    EXPECT_LT(ZETO::AshmemCreate("huge", SIZE_MAX), 0);
+    EXPECT_EQ(Logged("AshmemCreate: Failed to set size, size= 18446744073709551615"), 1u);
+    EXPECT_EQ(OpenFds(), before);
 }
 
 TEST_P(AshmemTest, RefusesInvalidParameters)
