@@ -163,13 +163,18 @@ TEST_F(TimerTest, RegistrationsBeforeAShutdownDoNotFireAfterTheNextSetup)
 {
     Timer timer("restart", -1);
     ASSERT_EQ(timer.Setup(), TIMER_OK);
-    timer.Register(recorder_.Tag('x'), 100, false);
+    const uint32_t old = timer.Register(recorder_.Tag('x'), 100, false);
     timer.Shutdown(true);
     ASSERT_EQ(timer.Setup(), TIMER_OK);
     timer.Register(recorder_.Tag('y'), 20, true);
-    ASSERT_TRUE(Eventually([&] { return recorder_.Count('y') == 1; }));
-    std::this_thread::sleep_for(250ms);
+    // A new periodic registration of the old one's interval runs: it gets a
+    // descriptor of its own, not the one the last loop took out of epoll.
+    const uint32_t fresh = timer.Register(recorder_.Tag('z'), 100, false);
+    EXPECT_TRUE(Eventually([&] { return recorder_.Count('y') == 1 && recorder_.Count('z') >= 2; }));
     EXPECT_EQ(recorder_.Count('x'), 0u);
+    timer.Unregister(old);
+    timer.Unregister(fresh);
+    EXPECT_TRUE(Eventually([&] { return NewTimerFds() == 0; })) << "both descriptors of the interval go";
     timer.Shutdown(true);
 }
 
