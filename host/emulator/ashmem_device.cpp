@@ -25,6 +25,8 @@ namespace uvo_host {
 namespace {
 
 constexpr int kAllProt = PROT_READ | PROT_WRITE | PROT_EXEC;
+// The longest name a memory file takes.
+constexpr size_t kMemoryFileNameMax = 249;
 // The misc device number fstat shows for a region.
 constexpr unsigned kMiscMajor = 10;
 constexpr unsigned kAshmemMinor = 58;
@@ -37,6 +39,9 @@ struct Region {
     // and with it the id it is known by, from being reused while the entry
     // exists.
     void *anchor = nullptr;
+    // Tells this entry from a later one with the same file id or anchor
+    // address (both are reused once an entry and its file are gone).
+    uint64_t serial = 0;
 };
 
 std::atomic<bool> present{true};
@@ -91,6 +96,7 @@ public:
         Region &region = regions_[FileId(st.st_dev, st.st_ino)];
         region = Region();
         region.anchor = anchor;
+        region.serial = ++serials_;
         return true;
     }
 
@@ -139,16 +145,20 @@ public:
     size_t Sweep(int exceptFd)
     {
         std::set<const void *> anchors;
+        std::set<uint64_t> candidates;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto &entry : regions_) {
                 anchors.insert(entry.second.anchor);
+                candidates.insert(entry.second.serial);
             }
         }
+        // Read /proc without the lock: only entries made before the scan are
+        // candidates, and their descriptors and mappings are all visible to it.
         const std::set<FileId> referenced = ReferencedFiles(exceptFd, anchors);
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = regions_.begin(); it != regions_.end();) {
-            if (referenced.count(it->first) == 0 && anchors.count(it->second.anchor) != 0) {
+            if (referenced.count(it->first) == 0 && candidates.count(it->second.serial) != 0) {
                 munmap(it->second.anchor, PageSize());
                 it = regions_.erase(it);
             } else {
@@ -189,7 +199,8 @@ private:
             return Rename(fd, it, static_cast<const char *>(arg), result);
         case UVO_ASHMEM_SET_SIZE: {
             const uint64_t size = reinterpret_cast<uintptr_t>(arg);
-            if (region.mapped || size > static_cast<uint64_t>(INT64_MAX) / 2) {
+            // The file holds the size rounded up to a page: it must fit off_t.
+            if (region.mapped || size > static_cast<uint64_t>(INT64_MAX) - PageSize()) {
                 return Errno(EINVAL, result);
             }
             if (ftruncate(fd, static_cast<off_t>(PageAlign(size))) != 0) {
@@ -224,7 +235,7 @@ private:
         char label[UVO_ASHMEM_NAME_LEN];
         memcpy(label, name, sizeof label);
         label[sizeof label - 1] = '\0';
-        label[249] = '\0'; // the longest memory file name
+        label[kMemoryFileNameMax] = '\0';
         const int renamed = memfd_create(label, MFD_CLOEXEC);
         if (renamed < 0) {
             return Errno(errno, result);
@@ -247,6 +258,7 @@ private:
         Region region = it->second;
         munmap(region.anchor, PageSize());
         region.anchor = anchor;
+        region.serial = ++serials_;
         regions_.erase(it);
         regions_[FileId(st.st_dev, st.st_ino)] = region;
         return true;
@@ -254,6 +266,7 @@ private:
 
     std::mutex mutex_;
     std::map<FileId, Region> regions_;
+    uint64_t serials_ = 0;
 };
 
 RegionTable &Regions()

@@ -82,6 +82,16 @@ UVO_EMU_API unsigned long uvo_emu_overlaps(void)
     return CoreDevice::Get().Overlaps();
 }
 
+UVO_EMU_API void uvo_emu_set_overlap_refusal(int on)
+{
+    CoreDevice::Get().SetOverlapRefusal(on != 0);
+}
+
+UVO_EMU_API unsigned long uvo_emu_busy_power_downs(void)
+{
+    return CoreDevice::Get().BusyPowerDowns();
+}
+
 UVO_EMU_API unsigned uvo_emu_max_concurrent_requests(void)
 {
     return CoreDevice::Get().MaxConcurrent();

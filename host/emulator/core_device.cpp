@@ -151,6 +151,10 @@ int CoreDevice::PowerDown(int, void *, uvo_emu_command *)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!powered_)
         return ENODEV; // powered down by another caller since Run looked
+    if (insideAll_ != 0) {
+        ++busyPowerDowns_; // a client bug: the device is working
+        return EBUSY;
+    }
     powered_ = false;
     return 0;
 }
@@ -250,11 +254,16 @@ int CoreDevice::SendRequest(int, void *arg, uvo_emu_command *)
         shared = algoMap_[module][instance].buf;
         sharedSize = algoMap_[module][instance].size;
         delayUs = delayUs_[module];
-        if (++inside_[module] > 1) {
+        if (inside_[module] != 0) {
+            // A client bug: one module serves one request at a time.
             ++overlaps_;
-            fprintf(stderr, "uvo emulator: %u requests of module %u inside the device at once\n",
-                    inside_[module], module);
+            maxOverlap_[module] = std::max(maxOverlap_[module], inside_[module] + 1);
+            fprintf(stderr, "uvo emulator: %u requests of module %u inside the device at once%s\n",
+                    inside_[module] + 1, module, refuseOverlaps_ ? " (refused)" : "");
+            if (refuseOverlaps_)
+                return EBUSY;
         }
+        ++inside_[module];
         maxOverlap_[module] = std::max(maxOverlap_[module], inside_[module]);
         ++algoInside_[module][instance];
         maxConcurrent_ = std::max(maxConcurrent_, ++insideAll_);
@@ -265,7 +274,10 @@ int CoreDevice::SendRequest(int, void *arg, uvo_emu_command *)
     std::lock_guard<std::mutex> lock(mutex_);
     --inside_[module];
     --algoInside_[module][instance];
-    --insideAll_;
+    if (--insideAll_ == 0 && powerDownPending_) {
+        powerDownPending_ = false;
+        powered_ = false;
+    }
     return err;
 }
 
@@ -292,8 +304,14 @@ void CoreDevice::Release(int fd, bool lastDescriptor)
         for (Mapping &algo : algoMap_[m])
             drop(algo);
     }
-    if (lastDescriptor)
+    if (!lastDescriptor)
+        return;
+    if (insideAll_ != 0) {
+        ++busyPowerDowns_; // a client bug: closed while the device works
+        powerDownPending_ = true;
+    } else {
         powered_ = false;
+    }
 }
 
 void CoreDevice::ResetLocked()
@@ -310,6 +328,9 @@ void CoreDevice::ResetLocked()
             calls[m] = 0;
     }
     overlaps_ = 0;
+    refuseOverlaps_ = true;
+    busyPowerDowns_ = 0;
+    powerDownPending_ = false;
     maxConcurrent_ = insideAll_;
     releasedOnClose_ = 0;
     log_.clear();
@@ -417,6 +438,18 @@ bool CoreDevice::HoldsMapping(const DmaBuf *buf)
         }
     }
     return false;
+}
+
+void CoreDevice::SetOverlapRefusal(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuseOverlaps_ = on;
+}
+
+unsigned long CoreDevice::BusyPowerDowns()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busyPowerDowns_;
 }
 
 } // namespace uvo_host

@@ -23,7 +23,9 @@ public:
     // the refusal.
     int Ioctl(int fd, unsigned long request, void *arg);
     // The driver's release of descriptor fd: drops the mappings made through
-    // it, and powers down when no descriptor of the device is left open.
+    // it, and powers down when no descriptor of the device is left open (once
+    // the requests inside have left, as a file's release waits for the calls
+    // still running on it).
     void Release(int fd, bool lastDescriptor);
 
     void Reset();
@@ -37,6 +39,8 @@ public:
     unsigned long ReleasedOnClose();
     unsigned MaxOverlap(unsigned module);
     unsigned long Overlaps();
+    void SetOverlapRefusal(bool on);
+    unsigned long BusyPowerDowns();
     unsigned MaxConcurrent();
     bool HoldsMapping(const DmaBuf *buf);
 
@@ -74,6 +78,9 @@ private:
     unsigned insideAll_ = 0;
     unsigned maxOverlap_[UVO_EMU_MODULES] = {};
     unsigned long overlaps_ = 0;
+    bool refuseOverlaps_ = true;
+    unsigned long busyPowerDowns_ = 0; // power-downs and last closes with a request inside
+    bool powerDownPending_ = false;    // the last descriptor closed with a request inside
     unsigned maxConcurrent_ = 0;
     unsigned delayUs_[UVO_EMU_MODULES] = {};
     unsigned long moduleCalls_[UVO_EMU_CALL_KINDS][UVO_EMU_MODULES] = {};

@@ -22,6 +22,42 @@ uint64_t PageAlign(uint64_t len)
     return (len + page - 1) / page * page;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define UVO_HOST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UVO_HOST_UNDER_TSAN 1
+#endif
+#endif
+
+// Opens a file for a buffer. Under ThreadSanitizer through open(), which the
+// sanitizer intercepts (the C library's own entry, reached by uvo_real_open,
+// it does not see): inside a hook the interposer passes the call straight on.
+int OpenBufferFile(const char *path, int flags, mode_t mode)
+{
+#ifdef UVO_HOST_UNDER_TSAN
+    return open(path, flags, mode);
+#else
+    return uvo_real_open(path, flags, mode);
+#endif
+}
+
+// A new memory file for a buffer. Under ThreadSanitizer an unnamed tmpfs
+// file made with open(): the sanitizer does not intercept memfd_create, so a
+// buffer's descriptor reused a number with the sanitizer's record of that
+// number's last use still in place, and closing the buffer was reported as
+// racing with another thread's fstat of the old descriptor. Elsewhere
+// memfd_create, to which no size limit of /dev/shm applies.
+int CreateMemoryFile()
+{
+#ifdef UVO_HOST_UNDER_TSAN
+    int fd = OpenBufferFile("/dev/shm", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+#endif
+    return memfd_create("uvo-dma-buf", MFD_CLOEXEC);
+}
+
 // A descriptor of the memory file with the access mode asked for; closes
 // memfd when it returns another one. -1 with errno on failure.
 int WithAccessMode(int memfd, uint32_t accessMode)
@@ -30,7 +66,7 @@ int WithAccessMode(int memfd, uint32_t accessMode)
         return memfd;
     char path[64];
     snprintf(path, sizeof path, "/proc/self/fd/%d", memfd);
-    int fd = uvo_real_open(path, static_cast<int>(accessMode) | O_CLOEXEC, 0);
+    int fd = OpenBufferFile(path, static_cast<int>(accessMode) | O_CLOEXEC, 0);
     int err = errno;
     uvo_real_close(memfd);
     errno = err;
@@ -65,7 +101,7 @@ int DmaHeap::Allocate(dma_heap_allocation_data *arg)
         return ENOMEM;
     const size_t size = PageAlign(arg->len);
 
-    int memfd = memfd_create("uvo-dma-buf", MFD_CLOEXEC);
+    int memfd = CreateMemoryFile();
     if (memfd < 0)
         return errno;
     if (ftruncate(memfd, static_cast<off_t>(size)) != 0) {

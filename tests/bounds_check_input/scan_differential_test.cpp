@@ -19,7 +19,7 @@ enum class Kind { Int, Short, LongLong, Unsigned, Hex, Octal, AnyBase, String, S
 
 struct Field {
     Kind kind;
-    std::string spec; // the conversion, "%..."
+    std::string directive; // the conversion directive, "%..."
     std::string text; // its input
 };
 
@@ -193,7 +193,7 @@ Case MakeCase(Generator &g)
     for (size_t i = 0; i < n; ++i) {
         Field f = g.Make();
         if (IsString(f.kind) && g.Below(4) == 0) {
-            f.spec.insert(1, std::to_string(1 + g.Below(25)));
+            f.directive.insert(1, std::to_string(1 + g.Below(25)));
         }
         if (i > 0) {
             // A word takes any non-space, so only whitespace may follow one.
@@ -215,7 +215,7 @@ Case MakeCase(Generator &g)
                 break;
             }
         }
-        c.format += f.spec;
+        c.format += f.directive;
         c.input += f.text;
         c.fields.push_back(f);
     }

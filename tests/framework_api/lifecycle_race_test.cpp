@@ -2,6 +2,7 @@
 // table: a refused last stop changes nothing, a request that passed its
 // instance check is always seen by a last stop, and no request reaches an
 // instance before its FyroStart has returned.
+#include "bounded_wait.h"
 #include "fyro_host_env.h"
 #include "kind_requests.h"
 #include <atomic>
@@ -26,9 +27,7 @@ TEST_F(LifecycleRaceTest, ALastStopDuringARequestChangesNothing)
         inside = true;
         result = FyroProcess(1, &req);
     });
-    while (!inside || uvo_emu_calls(UVO_EMU_SEND_REQ) == 0) {
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(Eventually([&] { return inside && uvo_emu_calls(UVO_EMU_SEND_REQ) != 0; }));
     EXPECT_EQ(FyroStop(1), -1);
     EXPECT_EQ(Logged("FyroStop", "fyro stop failed, stop when processing.", FrameworkLog::ERROR), 1u);
     request.join();
@@ -59,9 +58,8 @@ TEST_F(LifecycleRaceTest, RequestsAreSeenByTheLastStop)
     });
     for (int round = 0; round < RACE_ROUNDS; ++round) {
         ASSERT_EQ(FyroStart(&kind.Cfg()), 1);
-        while (FyroStop(1) != 0) {
-            std::this_thread::yield(); // refused while a request is in flight
-        }
+        // Refused while a request is in flight.
+        ASSERT_TRUE(StopWithinBound(1)) << "round " << round;
     }
     stop = true;
     sender.join();

@@ -231,6 +231,11 @@ TEST_F(BufferSetupTest, RefusedAlgoUnmapIsLoggedOnly)
     EXPECT_EQ(Logs().Count("uvo_fyro:UnmapAlgoBuffer:", LogCapture::ERROR), 1u);
     EXPECT_EQ(Logs().Count("fyro failed to unmap algo buffer.", LogCapture::ERROR), 1u);
     EXPECT_FALSE(ModuleMapped(FE_MODULE));
+    // A repeated wind-down sends the refused unmap again, and only that.
+    EXPECT_EQ(fe->BufferDeinit(), 0);
+    EXPECT_EQ(uvo_emu_algo_mapping(FE_MODULE, 0, nullptr), 0);
+    EXPECT_EQ(uvo_emu_module_calls(UVO_EMU_UNMAP_ALGO_BUF, FE_MODULE), 2u);
+    EXPECT_EQ(uvo_emu_module_calls(UVO_EMU_UNMAP_BUF, FE_MODULE), 1u);
 }
 
 // The kind's last processor winds down while its request is in the driver:
@@ -257,6 +262,12 @@ TEST_F(BufferSetupTest, WindDownDuringARequestDefersTheUnmap)
         request.join();
         EXPECT_EQ(result, 0);
         EXPECT_EQ(uvo_emu_module_calls(UVO_EMU_MAP_BUF, FE_MODULE), 1u);
+        EXPECT_EQ(ModuleMapped(FE_MODULE), restart);
+        // The driver refused the algorithm buffer's unmap during the request;
+        // the wind-down repeated now releases it and nothing else.
+        EXPECT_EQ(uvo_emu_algo_mapping(FE_MODULE, 0, nullptr), 1);
+        EXPECT_EQ(fe->BufferDeinit(), 0);
+        EXPECT_EQ(uvo_emu_algo_mapping(FE_MODULE, 0, nullptr), 0);
         EXPECT_EQ(ModuleMapped(FE_MODULE), restart);
         if (restart) {
             uvo_emu_set_send_delay_us(FE_MODULE, 0);

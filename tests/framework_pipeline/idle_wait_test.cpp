@@ -61,6 +61,36 @@ TEST_F(IdleWaitTest, OneKindsRequestsNeverOverlapInTheDriver)
     }
 }
 
+// A request waiting for its kind is woken when the request in the driver
+// returns: it goes through soon after, not at the end of its 3000 ms wait.
+TEST_F(IdleWaitTest, AWaitingRequestGoesSoonAfterTheOneInTheDriver)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto SEND = std::chrono::milliseconds(300);
+    constexpr auto GENEROUS = std::chrono::milliseconds(1500); // half the wait's limit
+    auto first = Start<FeProcessor>(MakeAppCfg(4, 0), 1, false);
+    auto second = Start<FeProcessor>(MakeAppCfg(3, 9), 2, false);
+    const auto firstRequests = MakeRequests(MakeAppCfg(4, 0), 1, 1);
+    const auto secondRequests = MakeRequests(MakeAppCfg(3, 9), 1, 1);
+    uvo_emu_set_send_delay_us(1, static_cast<unsigned>(std::chrono::microseconds(SEND).count()));
+    Clock::time_point firstReturned;
+    int firstFailures = -1;
+    std::thread inDriver([&] {
+        firstFailures = RunRequests(*first, firstRequests);
+        firstReturned = Clock::now();
+    });
+    ASSERT_TRUE(WaitUntilInDriver(1));
+    EXPECT_EQ(RunRequests(*second, secondRequests), 0);
+    const Clock::time_point secondReturned = Clock::now();
+    inDriver.join();
+    EXPECT_EQ(firstFailures, 0);
+    EXPECT_LT(secondReturned - firstReturned, SEND + GENEROUS)
+        << "the waiting request slept past its wake-up";
+    EXPECT_EQ(uvo_emu_max_overlap(1), 1u);
+    EXPECT_EQ(first->BufferDeinit(), 0);
+    EXPECT_EQ(second->BufferDeinit(), 0);
+}
+
 // While one request of the kind stays in the driver longer than 3000 ms, the
 // other's wait ends in the timeout; the kind is usable again afterwards.
 TEST_F(IdleWaitTest, WaitGivesUpAfterTheLimit)

@@ -2,6 +2,7 @@
 // on a device that takes its time: every request that runs gives the same
 // output as the same request run alone, requests of one kind never overlap
 // in the driver, and the device ends powered down.
+#include "bounded_wait.h"
 #include "fyro_host_env.h"
 #include "kind_requests.h"
 #include <map>
@@ -41,6 +42,7 @@ struct ThreadTally {
     int requests = 0;
     int wrongOutputs = 0;
     int failedRequests = 0;
+    int stuckStops = 0; // stops still refused after the wait's limit
 };
 
 void RunThread(unsigned seed, const std::map<std::string, Outputs> &reference, ThreadTally &tally)
@@ -73,9 +75,8 @@ void RunThread(unsigned seed, const std::map<std::string, Outputs> &reference, T
                 tally.wrongOutputs += request.OutputBytes(i) != expected[i];
             }
         }
-        while (FyroStop(id) == -1) {
-            std::this_thread::yield(); // a last stop waits for requests of others
-        }
+        // A last stop waits for requests of others.
+        tally.stuckStops += !StopWithinBound(id);
     }
 }
 
@@ -102,9 +103,11 @@ TEST_F(RandomLifecycleTest, EightThreadsOfEveryKind)
         total.requests += t.requests;
         total.wrongOutputs += t.wrongOutputs;
         total.failedRequests += t.failedRequests;
+        total.stuckStops += t.stuckStops;
     }
     EXPECT_GT(total.starts, THREADS) << "the threads hardly ran";
     EXPECT_EQ(total.failedRequests, 0);
+    EXPECT_EQ(total.stuckStops, 0);
     EXPECT_EQ(total.wrongOutputs, 0);
     EXPECT_EQ(uvo_emu_overlaps(), 0u);
     for (unsigned module = 0; module < UVO_EMU_MODULES; ++module) {

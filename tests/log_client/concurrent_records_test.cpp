@@ -29,23 +29,15 @@ TEST(KologBaseConcurrency, RecordsFromManyThreadsArriveWholeAndSeparate)
     std::map<std::string, uint32_t> tidOf;
     int malformed = 0;
     std::thread reader([&] {
-        // Drains until the writers are done and the queue is empty.
-        for (;;) {
-            bool last = running.load() == 0;
-            std::vector<uint8_t> d = daemon.Await(last ? 200 : 20);
-            if (d.empty()) {
-                if (last)
-                    return;
-                continue;
-            }
+        daemon.DrainWhileWriting(running, [&](const std::vector<uint8_t> &d) {
             kolog::Record r;
             if (kolog::Decode(d.data(), d.size(), &r) != kolog::DecodeError::None) {
                 ++malformed;
-                continue;
+                return;
             }
             received.emplace_back(r.message);
             tidOf[std::string(r.message)] = r.header.tid;
-        }
+        });
     });
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {

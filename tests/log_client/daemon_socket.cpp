@@ -38,6 +38,19 @@ std::vector<uint8_t> DaemonSocket::Await(int timeoutMs)
     return Take();
 }
 
+void DaemonSocket::DrainWhileWriting(const std::atomic<int> &writers,
+                                     const std::function<void(const std::vector<uint8_t> &)> &take)
+{
+    for (;;) {
+        bool last = writers.load() == 0;
+        std::vector<uint8_t> datagram = Await(last ? 200 : 20);
+        if (!datagram.empty())
+            take(datagram);
+        else if (last)
+            return;
+    }
+}
+
 void DaemonSocket::Shut(bool leaveStaleFile)
 {
     if (fd_ >= 0) {

@@ -6,7 +6,9 @@
 
 #include "host_root.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ public:
     std::vector<uint8_t> Take();
     // Waits up to timeoutMs for a datagram; empty on time-out.
     std::vector<uint8_t> Await(int timeoutMs);
+    // Hands every datagram to take until writers has dropped to 0 and no
+    // datagram came for 200 ms after that.
+    void DrainWhileWriting(const std::atomic<int> &writers,
+                           const std::function<void(const std::vector<uint8_t> &)> &take);
     // Closes and removes the socket: nobody listens any more. With
     // leaveStaleFile the socket file stays behind.
     void Shut(bool leaveStaleFile);

@@ -11,11 +11,12 @@
 // milliseconds.
 inline constexpr std::chrono::seconds kWaitBound{10};
 
-// Polls condition every millisecond until it holds (true) or kWaitBound
-// has passed (false).
-template <typename Condition> bool Eventually(Condition condition)
+// Polls condition every millisecond until it holds (true) or bound has
+// passed (false).
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds bound = kWaitBound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <string>
 #include <uvo_host/emulator_control.h>
 
 // Process-wide: the host root and the capture live for the whole test run.
@@ -31,9 +32,31 @@ private:
     LogCapture logs_;
 };
 
+// The mappings the emulated driver holds now, one line each ("" for none).
+inline std::string DriverMappings()
+{
+    std::string held;
+    for (unsigned module = 0; module < UVO_EMU_MODULES; ++module) {
+        if (uvo_emu_module_mapping(module, nullptr) != 0) {
+            held += "module " + std::to_string(module) + " memory\n";
+        }
+        for (unsigned index = 0; index < UVO_EMU_INSTANCES; ++index) {
+            if (uvo_emu_algo_mapping(module, index, nullptr) != 0) {
+                held +=
+                    "module " + std::to_string(module) + " algorithm buffer " + std::to_string(index) + "\n";
+            }
+        }
+    }
+    return held;
+}
+
 // Base of tests that use the emulated devices. SetUp runs warmUp (for
 // instance, creating a process-wide singleton that opens a descriptor for
-// good) before the descriptor snapshot.
+// good) before the descriptor snapshot. A test fails that leaves a
+// descriptor open, or memory mapped into the driver: still mapped at the end,
+// or dropped by the driver's release when the device closed (which the
+// kernel does too, but a client that relies on it freed memory the device
+// may still use).
 class HostDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -47,6 +70,8 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(OpenFds(), fdsBefore_) << "descriptors left open or closed by the test";
+        EXPECT_EQ(uvo_emu_released_on_close(), 0u) << "mappings left to the driver's release at close";
+        EXPECT_EQ(DriverMappings(), "") << "mappings left in the driver";
         if (HasFailure()) {
             for (const CapturedLog &record : logs_->Records()) {
                 printf("  log level %u: %s\n", record.level, record.message.c_str());

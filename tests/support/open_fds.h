@@ -1,11 +1,31 @@
 // The descriptors this process has open, for tests that check that an
-// operation leaves none behind.
+// operation leaves none behind. The platform log service's socket to the log
+// daemon is left out: the service keeps it open for the process's life,
+// opening it with its first record and again after the daemon went away.
 #ifndef UVO_TESTS_SUPPORT_OPEN_FDS_H
 #define UVO_TESTS_SUPPORT_OPEN_FDS_H
 
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <set>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+// fd is a socket connected to a log daemon's socket ".../dev/unix/socket/kologInput".
+inline bool IsLogServiceSocket(int fd)
+{
+    static const char DAEMON_SUFFIX[] = "/dev/unix/socket/kologInput";
+    sockaddr_un peer = {};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sun_family != AF_UNIX) {
+        return false;
+    }
+    size_t pathLength = strnlen(peer.sun_path, sizeof peer.sun_path);
+    size_t suffixLength = sizeof DAEMON_SUFFIX - 1;
+    return pathLength >= suffixLength &&
+           memcmp(peer.sun_path + pathLength - suffixLength, DAEMON_SUFFIX, suffixLength) == 0;
+}
 
 // The numbers listed in /proc/self/fd, without the listing's own descriptor.
 inline std::set<int> OpenFds()
@@ -17,8 +37,9 @@ inline std::set<int> OpenFds()
     }
     const int own = dirfd(dir);
     while (dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] != '.' && atoi(entry->d_name) != own) {
-            fds.insert(atoi(entry->d_name));
+        const int fd = atoi(entry->d_name);
+        if (entry->d_name[0] != '.' && fd != own && !IsLogServiceSocket(fd)) {
+            fds.insert(fd);
         }
     }
     closedir(dir);

@@ -12,6 +12,14 @@ using ZETO::sptr;
 
 namespace {
 
+// Where /proc/self/fd shows fd to lead.
+std::string LinkOf(int fd)
+{
+    char link[4096] = {};
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    return readlink(name.c_str(), link, sizeof link - 1) > 0 ? link : "";
+}
+
 TEST_P(AshmemTest, CreatesRegionsOfTheRequestedSize)
 {
     const int fd = ZETO::AshmemCreate(nullptr, 8192);
@@ -44,11 +52,15 @@ TEST_P(AshmemTest, NamesLabelTheRegion)
     ASSERT_NE(region, nullptr);
     ASSERT_TRUE(region->MapReadOnlyAshmem());
     EXPECT_GE(MappingsNaming("uvo-named-region"), 1);
+    EXPECT_NE(LinkOf(region->GetAshmemFd()).find("uvo-named-region"), std::string::npos);
 
-    // The longest name fits; one byte more does not.
+    // The longest name fits (a memory file keeps its first 249 bytes); one
+    // byte more does not.
     const std::string longest(255, 'n');
     const int fd = ZETO::AshmemCreate(longest.c_str(), 4096);
-    EXPECT_GE(fd, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(LinkOf(fd).find(std::string(249, 'n')), std::string::npos);
+    EXPECT_EQ(LinkOf(fd).find(std::string(250, 'n')), std::string::npos);
     close(fd);
     const std::string tooLong(256, 'n');
     EXPECT_EQ(ZETO::AshmemCreate(tooLong.c_str(), 4096), -1);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -106,7 +107,8 @@ TEST_F(GetDirFiles, TheRootFolderGivesAbsolutePaths)
         // The tree t becomes the whole file system of the child.
         close(pipeFds[0]);
         if (chroot(Path("t").c_str()) != 0 || chdir("/") != 0) {
-            _exit(2);
+            const std::string reason = strerror(errno);
+            _exit(write(pipeFds[1], reason.data(), reason.size()) >= 0 ? 2 : 3);
         }
         Strings files;
         ZETO::GetDirFiles("/", files);
@@ -127,7 +129,7 @@ TEST_F(GetDirFiles, TheRootFolderGivesAbsolutePaths)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2) {
-        GTEST_SKIP() << "chroot is not permitted here: " << strerror(EPERM);
+        GTEST_SKIP() << "the child cannot chroot into the tree: " << joined;
     }
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(joined, [this] {

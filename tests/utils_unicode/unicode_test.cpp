@@ -213,6 +213,44 @@ TEST_F(Unicode, LengthsAtTheLimits)
     EXPECT_EQ(out[0], u'x');
 }
 
+TEST_F(Unicode, InputsThatEndAtAnInaccessiblePage)
+{
+    // Every length of input up to a few words, ending right before a guard
+    // page: no function reads past its input.
+    std::string text8;
+    std::u16string text16;
+    for (int i = 0; i < 3; ++i) {
+        text8 += kEachLength8 + "xyz";
+        text16 += kEachLength16 + u"xyz";
+    }
+    for (size_t size = 1; size <= text8.size(); ++size) {
+        GuardedArray<char> input(size);
+        memcpy(input.data(), text8.data() + text8.size() - size, size);
+        const int units = ZETO::Utf8ToUtf16Length(input.data(), size);
+        std::vector<char16_t> out(size);
+        const char16_t *end = ZETO::Utf8ToUtf16(input.data(), size, out.data(), out.size());
+        char16_t *copy = ZETO::Char8ToChar16(input.data(), size);
+        EXPECT_EQ(copy == nullptr, units < 0) << size;
+        if (units >= 0) {
+            EXPECT_EQ(end - out.data(), units) << size;
+            EXPECT_TRUE(std::u16string(copy) == std::u16string(out.data(), static_cast<size_t>(units)));
+        }
+        free(copy);
+    }
+    for (size_t size = 1; size <= text16.size(); ++size) {
+        GuardedArray<char16_t> input(size);
+        memcpy(input.data(), text16.data() + text16.size() - size, size * sizeof(char16_t));
+        int bytes = ZETO::Utf16ToUtf8Length(input.data(), size);
+        ASSERT_GE(bytes, 0);
+        std::vector<char> out(static_cast<size_t>(bytes) + 1);
+        ZETO::StrncpyStr16ToStr8(input.data(), size, out.data(), static_cast<size_t>(bytes));
+        char *copy = ZETO::Char16ToChar8(input.data(), size);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(std::string(copy), std::string(out.data()));
+        free(copy);
+    }
+}
+
 TEST_F(Unicode, EmptyInputs)
 {
     char16_t *empty = ZETO::Char8ToChar16("", 0);

@@ -28,6 +28,7 @@ struct DemoFlowSetup {
     std::string outDir; // the flow's own folder, created by the caller
     uint32_t width;
     uint32_t height;
+    uint32_t imageFrames; // frames 0 .. imageFrames - 1 write their outputs
 };
 
 class DemoFlow {
@@ -67,6 +68,7 @@ protected:
     // The id of the flow's own instance, opened by Start.
     int FirstInstance() const { return m_instances.front().id; }
     std::string OutputPath(const char *what, uint32_t index, const std::string &extension) const;
+    bool WritesImages(uint32_t index) const { return index < m_setup.imageFrames; }
     // The plane's pixels into a buffer laid out with Stride(), and back.
     bool WritePlane(fyro_client::DmaBuffer &buffer, const GrayImage &image, std::string &error) const;
     bool ReadPlane(fyro_client::DmaBuffer &buffer, uint32_t width, uint32_t height, uint32_t stride,

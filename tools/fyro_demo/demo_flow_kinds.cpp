@@ -84,7 +84,7 @@ public:
         GrayImage out;
         return Process(FirstInstance(), inputs, {m_out.get()}, true, error) &&
                ReadPlane(*m_out, m_outWidth, m_outHeight, m_outStride, out, error) &&
-               Save(OutputPath(m_what, index, GrayFileExtension()), out, error);
+               (!WritesImages(index) || Save(OutputPath(m_what, index, GrayFileExtension()), out, error));
     }
 
 protected:
@@ -137,6 +137,9 @@ public:
             !ReadList(m_finder.List(index), VORN_KEYPOINTS_MAGIC, keypoints, error)) {
             return false;
         }
+        if (!WritesImages(index)) {
+            return true;
+        }
         RgbImage picture(cur);
         for (const VornKeypoint &kp : keypoints) {
             DrawCross(picture, kp.x, kp.y, 255, 40, 40);
@@ -174,6 +177,9 @@ public:
             !ReadList(m_finder.List(index), VORN_KEYPOINTS_MAGIC, now, error) ||
             !ReadList(*m_matches, VORN_MATCHES_MAGIC, matches, error)) {
             return false;
+        }
+        if (!WritesImages(index)) {
+            return true;
         }
         RgbImage picture(cur);
         for (const VornMatch &m : matches) {

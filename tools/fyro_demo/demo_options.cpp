@@ -19,17 +19,20 @@ std::string Join(const std::vector<std::string> &names)
     return all;
 }
 
-bool ParseFrames(const std::string &text, unsigned &frames, std::string &error)
+// A whole number from lowest to MAX_FRAMES for option name.
+bool ParseCount(const std::string &name, const std::string &text, unsigned lowest, unsigned &count,
+                std::string &error)
 {
     errno = 0;
     char *end = nullptr;
     unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || value == 0 || value > MAX_FRAMES) {
-        error =
-            "--frames takes a whole number from 1 to " + std::to_string(MAX_FRAMES) + ", not '" + text + "'";
+    if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || value < lowest ||
+        value > MAX_FRAMES) {
+        error = name + " takes a whole number from " + std::to_string(lowest) + " to " +
+                std::to_string(MAX_FRAMES) + ", not '" + text + "'";
         return false;
     }
-    frames = static_cast<unsigned>(value);
+    count = static_cast<unsigned>(value);
     return true;
 }
 
@@ -64,10 +67,15 @@ bool ParseDemoOptions(int argc, char **argv, const std::vector<std::string> &kno
             options.help = true;
             return true;
         }
+        if (arg == "--check") {
+            options.check = true;
+            continue;
+        }
         std::string value;
         size_t eq = arg.find('=');
         std::string name = arg.substr(0, eq);
-        if (name != "--out" && name != "--frames" && name != "--flows" && name != "--input") {
+        if (name != "--out" && name != "--frames" && name != "--flows" && name != "--input" &&
+            name != "--images") {
             error = "unknown option '" + arg + "' (see --help)";
             return false;
         }
@@ -82,7 +90,11 @@ bool ParseDemoOptions(int argc, char **argv, const std::vector<std::string> &kno
         if (name == "--out") {
             options.outDir = value;
         } else if (name == "--frames") {
-            if (!ParseFrames(value, options.frames, error)) {
+            if (!ParseCount(name, value, 1, options.frames, error)) {
+                return false;
+            }
+        } else if (name == "--images") {
+            if (!ParseCount(name, value, 0, options.imageFrames, error)) {
                 return false;
             }
         } else if (name == "--flows") {
@@ -105,17 +117,21 @@ bool ParseDemoOptions(int argc, char **argv, const std::vector<std::string> &kno
 
 std::string DemoUsage(const std::vector<std::string> &known)
 {
-    return "usage: fyro_demo [--out DIR] [--frames N] [--flows LIST] [--input FILE]\n"
+    return "usage: fyro_demo [--out DIR] [--frames N] [--images N] [--flows LIST] [--input FILE] [--check]\n"
            "\n"
            "Runs frames through the Fyro accelerator and writes what each flow produced.\n"
            "\n"
            "  --out DIR     folder for the output images (default fyro_demo_out)\n"
            "  --frames N    frames per flow (default 30)\n"
+           "  --images N    write the outputs of the first N frames of each flow only\n"
+           "                (default 30, 0 writes none): every frame writes one image,\n"
+           "                about 10 kB, per flow\n"
            "  --flows LIST  comma-separated flows to run, a name may repeat (default: " +
            Join(known) +
            ")\n"
            "  --input FILE  a PGM (P5) or PNG image, panned a little every frame;\n"
            "                default: a synthetic scene of moving shapes, 640x480\n"
+           "  --check       check the command line and the input image, run nothing\n"
            "  --help        this text\n"
            "\n"
            "At most 3 accelerator instances are open at once, so flows run in waves.\n"

@@ -8,9 +8,11 @@
 struct DemoOptions {
     std::string outDir = "fyro_demo_out";
     unsigned frames = 30;
+    unsigned imageFrames = 30;      // frames of each flow whose outputs are written
     std::vector<std::string> flows; // flow names, in the order given
     std::string input;              // empty: the synthetic scene
     bool help = false;
+    bool check = false; // check the command line and the input, run nothing
 };
 
 // Parses argv; false with *error on a bad command line. Flow names are checked

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 #ifdef UVO_DEMO_HAVE_PNG
 #include <png.h>
@@ -82,13 +83,26 @@ bool LoadPgm(FILE *file, const std::string &path, GrayImage &image, std::string 
 }
 
 #ifdef UVO_DEMO_HAVE_PNG
-bool LoadPng(const std::string &path, GrayImage &image, std::string &error)
+// libpng reports a short read only as "Read Error": the stream it read from
+// tells whether the file ended early or could not be read.
+std::string PngReadProblem(FILE *file, const char *message)
+{
+    if (std::feof(file)) {
+        return std::string("PNG file is truncated (it ends inside the image data; libpng: ") + message + ")";
+    }
+    if (std::ferror(file)) {
+        return std::string("cannot read the PNG file: ") + std::strerror(errno);
+    }
+    return std::string("malformed PNG file (libpng: ") + message + ")";
+}
+
+bool LoadPng(FILE *file, const std::string &path, GrayImage &image, std::string &error)
 {
     png_image png;
     std::memset(&png, 0, sizeof(png));
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        error = path + ": " + png.message;
+    if (!png_image_begin_read_from_stdio(&png, file)) {
+        error = path + ": " + PngReadProblem(file, png.message);
         return false;
     }
     if (png.width == 0 || png.height == 0 || png.width > MAX_FILE_SIDE || png.height > MAX_FILE_SIDE) {
@@ -99,7 +113,7 @@ bool LoadPng(const std::string &path, GrayImage &image, std::string &error)
     png.format = PNG_FORMAT_GRAY;
     image = GrayImage(png.width, png.height);
     if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        error = path + ": " + png.message;
+        error = path + ": " + PngReadProblem(file, png.message);
         png_image_free(&png);
         return false;
     }
@@ -148,6 +162,11 @@ bool LoadGrayImage(const std::string &path, GrayImage &image, std::string &error
     if (!file) {
         return false;
     }
+    struct stat st;
+    if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = path + " is a directory, not an image file";
+        return false;
+    }
     unsigned char magic[2] = {0, 0};
     if (std::fread(magic, 1, 2, file.get()) != 2) {
         error = path + ": file too short for an image";
@@ -158,8 +177,8 @@ bool LoadGrayImage(const std::string &path, GrayImage &image, std::string &error
     }
     if (magic[0] == 0x89 && magic[1] == 'P') {
 #ifdef UVO_DEMO_HAVE_PNG
-        file.reset();
-        return LoadPng(path, image, error);
+        std::rewind(file.get());
+        return LoadPng(file.get(), path, image, error);
 #else
         error = path + ": PNG support was not built (libpng missing); use a binary PGM (P5) file";
         return false;

@@ -7,6 +7,7 @@
 #include "image_files.h"
 #include "progress_bar.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -160,14 +161,23 @@ int main(int argc, char **argv)
         return 0;
     }
     std::optional<FrameSource> source = MakeSource(options, error);
+    if (options.check) {
+        if (!source) {
+            std::fprintf(stderr, "fyro_demo: %s\n", error.c_str());
+            return 2;
+        }
+        return 0;
+    }
     fyro_client::DmaHeap heap;
     if (!source || !MakeDirectories(options.outDir, error) || !heap.Open(&error)) {
         std::fprintf(stderr, "fyro_demo: %s\n", error.c_str());
         return 1;
     }
-    std::printf("fyro_demo: accelerator interface version %d, %ux%u frames from %s, %u frames a flow\n",
+    std::printf("fyro_demo: accelerator interface version %d, %ux%u frames from %s, %u frames a flow, "
+                "images of the first %u\n",
                 FyroGetVersion(), source->Width(), source->Height(),
-                options.input.empty() ? "the synthetic scene" : options.input.c_str(), options.frames);
+                options.input.empty() ? "the synthetic scene" : options.input.c_str(), options.frames,
+                std::min(options.frames, options.imageFrames));
 
     std::vector<FlowRun> runs(options.flows.size());
     std::vector<unsigned> instances;
@@ -182,6 +192,7 @@ int main(int argc, char **argv)
         setup.outDir = options.outDir + "/" + setup.label;
         setup.width = source->Width();
         setup.height = source->Height();
+        setup.imageFrames = options.imageFrames;
         runs[i].flow = DemoFlow::Create(kind, setup);
         instances.push_back(kind.instances);
     }

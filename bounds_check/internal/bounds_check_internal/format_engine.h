@@ -56,7 +56,7 @@ public:
     // Outside a conversion only '%' changes the state (the table's Normal
     // and Type columns), so ordinary text is copied in runs up to the next
     // '%'; each conversion is then read through the state table.
-    EngineStatus Run(const CharT *format)
+    [[gnu::always_inline]] EngineStatus Run(const CharT *format)
     {
         const CharT *p = format;
         while (*p != 0) {
@@ -97,7 +97,7 @@ private:
     // p is at the '%' that begins a conversion; on return it is past the
     // conversion's last character. A format that ends inside a conversion is
     // a format error.
-    EngineStatus RunConversion(const CharT *&p)
+    [[gnu::always_inline]] EngineStatus RunConversion(const CharT *&p)
     {
         const CharT *const convStart = p;
         conv_ = Conversion{};
@@ -274,9 +274,10 @@ private:
         return EngineStatus::Ok;
     }
 
-    // Convert, IntegerField and Field are forced inline into the
-    // conversion loop: as separate calls, their frames and saved registers
-    // cost about a fifth of a short conversion's time.
+    // Run, RunConversion, Convert, IntegerField and Field are forced inline
+    // into one conversion loop, Floating is kept out of it: as separate
+    // calls, their frames and saved registers cost about a fifth of a short
+    // conversion's time.
     [[gnu::always_inline]] EngineStatus Convert(CharT type, const CharT *convStart, const CharT *convEnd)
     {
         switch (type) {
@@ -518,7 +519,7 @@ private:
         return Field(nullptr, 0, text);
     }
 
-    EngineStatus Floating(const CharT *convStart, const CharT *convEnd)
+    [[gnu::noinline]] EngineStatus Floating(const CharT *convStart, const CharT *convEnd)
     {
         conv_.type = static_cast<char>(convEnd[0]);
         FloatValue value;

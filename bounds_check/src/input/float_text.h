@@ -4,10 +4,13 @@
 #ifndef UVOFYROFW_BOUNDS_CHECK_INPUT_FLOAT_TEXT_H
 #define UVOFYROFW_BOUNDS_CHECK_INPUT_FLOAT_TEXT_H
 
+#include <langinfo.h>
+
 #include <uvofyrofw/bounded_memory.h>
 
 #include <cerrno>
-#include <clocale>
+#include <cfenv>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +28,7 @@ constexpr size_t kFloatTextInline = 350;
 // back to '.', where strtod then stops.
 inline long DecimalPoint(char)
 {
-    const char *point = localeconv()->decimal_point;
+    const char *point = nl_langinfo(RADIXCHAR);
     if (point[0] != '\0' && point[1] == '\0') {
         return static_cast<unsigned char>(point[0]);
     }
@@ -36,7 +39,7 @@ inline long DecimalPoint(char)
 // text becomes multibyte again before strtod.
 inline long DecimalPoint(wchar_t)
 {
-    const char *point = localeconv()->decimal_point;
+    const char *point = nl_langinfo(RADIXCHAR);
     const size_t length = strlen(point);
     wchar_t wide = 0;
     mbstate_t state{};
@@ -98,8 +101,22 @@ private:
         return true;
     }
 
+    // The text holds only a sign, digits, a point and an exponent. With '.'
+    // as the point and rounding to nearest, std::from_chars reads it exactly
+    // as strtod does, without strtod's locale and multiprecision set-up;
+    // values out of range go to strtod, for its infinities and zeros.
     static bool Convert(const char *text, double &value)
     {
+        const char *point = nl_langinfo(RADIXCHAR);
+        if (point[0] == '.' && point[1] == '\0' && std::fegetround() == FE_TONEAREST) {
+            const std::from_chars_result read = std::from_chars(text, text + strlen(text), value);
+            if (read.ec == std::errc()) {
+                return true;
+            }
+            if (read.ec == std::errc::invalid_argument) {
+                return false;
+            }
+        }
         const int savedErrno = errno;
         char *end = nullptr;
         value = strtod(text, &end);

@@ -15,6 +15,9 @@ constexpr uint32_t kFileStream = 2;
 constexpr uint32_t kCharStream = 4;
 // Set on the first read of a file whose buffer has been allocated.
 constexpr uint32_t kReadAheadStream = 8;
+// With kCharStream: a byte file, whose UTF-8 byte-order mark is dropped at
+// position 0.
+constexpr uint32_t kMarkedFileStream = 16;
 
 // Bytes read from a file per block.
 constexpr size_t kReadAheadBlock = 1024;
@@ -22,7 +25,7 @@ constexpr size_t kReadAheadBlock = 1024;
 // The record of one scan's input. A string stream uses next and remaining
 // only; a file stream fills the rest on its first read.
 struct InputStream {
-    uint32_t kindFlags;        // kStringStream, kFileStream, kCharStream, kReadAheadStream
+    uint32_t kindFlags;        // the k...Stream flags above
     char *readAhead;           // read-ahead buffer of a file
     const char *next;          // next unread byte of the string or buffer
     size_t remaining;          // bytes left at next (four per wide character)

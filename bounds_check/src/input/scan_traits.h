@@ -20,7 +20,9 @@ constexpr long kEndOfInput = -1;
 // Space and 9 to 13: the separators of s conversions in both engines.
 inline bool IsAsciiSpace(long ch)
 {
-    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+    // One bit a character up to ' ': 9 to 13 and 32 are set.
+    constexpr unsigned long long kSpaces = (1ull << ' ') | (0x1Full << '\t');
+    return static_cast<unsigned long>(ch) <= ' ' && ((kSpaces >> ch) & 1) != 0;
 }
 
 template <typename CharT> struct ScanTraits;
@@ -33,9 +35,10 @@ template <> struct ScanTraits<char> {
     // Whitespace of the format and whitespace skipped in the input.
     static bool IsSpace(long ch) { return IsAsciiSpace(ch); }
     static long Load(const char *p) { return static_cast<unsigned char>(*p); }
+    // Byte streams are scanned under their lock (see sec_input.cpp).
     static long ReadStream(FILE *file)
     {
-        const int ch = fgetc(file);
+        const int ch = getc_unlocked(file);
         return ch == EOF ? kEndOfInput : ch;
     }
     static void UnreadStream(FILE *file, long ch) { ungetc(static_cast<int>(ch), file); }

@@ -1,5 +1,8 @@
 #include "input/sec_input.h"
 
+#include <type_traits>
+
+#include "input/byte_file.h"
 #include "input/scan_engine.h"
 
 namespace uvo::scan {
@@ -10,10 +13,21 @@ template <typename CharT> ScanOutcome ScanAny(InputStream &stream, const CharT *
     va_list list;
     va_copy(list, args);
     ScanSet<ScanTraits<CharT>::kScanSetChars> scanSet;
-    const ScanOutcome outcome =
-        (stream.kindFlags & kStringStream) != 0
-            ? ScanEngine<CharT, StringInput<CharT>>(stream, format, list, scanSet).Run()
-            : ScanEngine<CharT, StreamInput<CharT>>(stream, format, list, scanSet).Run();
+    ScanOutcome outcome;
+    if ((stream.kindFlags & kStringStream) != 0) {
+        outcome = ScanEngine<CharT, StringInput<CharT>>(stream, format, list, scanSet).Run();
+    } else if constexpr (std::is_same_v<CharT, char>) {
+        // One lock for the whole scan: the characters are then read with
+        // getc_unlocked, and concurrent scans of one stream do not interleave.
+        flockfile(stream.file);
+        if ((stream.kindFlags & kMarkedFileStream) != 0) {
+            DropUtf8Mark(stream.file);
+        }
+        outcome = ScanEngine<CharT, StreamInput<CharT>>(stream, format, list, scanSet).Run();
+        funlockfile(stream.file);
+    } else {
+        outcome = ScanEngine<CharT, StreamInput<CharT>>(stream, format, list, scanSet).Run();
+    }
     va_end(list);
     return outcome;
 }

@@ -42,8 +42,8 @@ template <typename CharT> struct BoundedPolicy {
     // to tell a cut), or the width plus two when the field is at least that
     // wide. A precision whose work buffer would exceed what a '*' may ask
     // for, or a buffer that cannot be had, makes the conversion write nothing.
-    static WriteStatus FormatFloating(OutputCursor<CharT> &out, const Conversion &conv, const CharT *,
-                                      const CharT *, const FloatValue &value)
+    [[gnu::noinline]] static WriteStatus FormatFloating(OutputCursor<CharT> &out, const Conversion &conv,
+                                                        const CharT *, const CharT *, const FloatValue &value)
     {
         const std::int64_t precision = SizingPrecision(conv);
         const std::int64_t overhead = TextOverhead(value);
@@ -84,27 +84,7 @@ struct FormatOutcome {
 // (a format error or a character the locale rejects) a zero in buffer[0].
 // buffer and format are non-null and capacity is at least 1.
 template <typename CharT>
-FormatOutcome RunBoundedEngine(CharT *buffer, int capacity, const CharT *format, va_list args)
-{
-    OutputCursor<CharT> out(buffer, static_cast<std::size_t>(capacity) - 1);
-    EngineStatus status;
-    {
-        FormatEngine<CharT, BoundedPolicy<CharT>> engine(out, args);
-        status = engine.Run(format);
-    }
-    switch (status) {
-    case EngineStatus::Ok:
-        *out.cursor() = 0;
-        return {status, static_cast<int>(out.count())};
-    case EngineStatus::Full:
-        buffer[capacity - 1] = 0;
-        break;
-    case EngineStatus::FormatError:
-        buffer[0] = 0;
-        break;
-    }
-    return {status, 0};
-}
+FormatOutcome RunBoundedEngine(CharT *buffer, int capacity, const CharT *format, va_list args);
 
 } // namespace uvo::format
 

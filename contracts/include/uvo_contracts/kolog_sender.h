@@ -1,8 +1,9 @@
 // How a writer puts one log record (<uvofyrofw/kolog_record.h>) on the log
-// daemon's input socket: a fresh non-blocking datagram socket per record, one
-// gathered write of header, tag field and message field, no heap and no
-// state. Every writer of the socket sends this way: the library's log client
-// and the host platform's stand-in of the platform log service.
+// daemon's input socket: one gathered write of header, tag field and message
+// field on a non-blocking datagram socket, no heap and no state. Every writer
+// of the socket sends this way: the library's log client with a fresh socket
+// per record (SendRecord), and the host platform's stand-in of the platform
+// log service on a socket it keeps connected (SendRecordOn).
 #ifndef UVO_CONTRACTS_KOLOG_SENDER_H
 #define UVO_CONTRACTS_KOLOG_SENDER_H
 
@@ -28,33 +29,6 @@ enum class FailureReport {
 };
 
 namespace sender_detail {
-
-// Opens a socket connected to the daemon, or returns -1 (after saying why
-// when asked to).
-inline int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report)
-{
-    int fd;
-    do {
-        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (report == FailureReport::ToStderr)
-            dprintf(STDERR_FILENO, "KologBase: Can't create socket! Errno: %d\n", errno);
-        return -1;
-    }
-    int rc;
-    do {
-        rc = connect(fd, reinterpret_cast<const sockaddr *>(&daemon), sizeof daemon);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0) {
-        int err = errno;
-        if (report == FailureReport::ToStderr)
-            dprintf(STDERR_FILENO, "KologBase: Can't connect to server. Errno: %d\n", err);
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 inline int64_t MonotonicMs()
 {
@@ -85,15 +59,42 @@ inline ssize_t WriteRecord(int fd, const iovec *pieces, int waitMs)
 
 } // namespace sender_detail
 
-// Sends tag (cut to 31 characters) and message, a zero-terminated string of
-// messageLength (at most 4095) characters, to the socket at daemon. Keeps
-// the low 4 bits of type, 3 of level and 24 of domain. A daemon whose queue
-// is full drops the record at once when fullQueueWaitMs is 0; otherwise the
-// send waits up to that many milliseconds for room. Returns the bytes sent,
-// or -1.
-inline int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_t domain,
-                      const char *tag, const char *message, size_t messageLength, FailureReport report,
-                      int fullQueueWaitMs)
+// A non-blocking, close-on-exec datagram socket connected to the daemon, or
+// -1 (after saying why when asked to).
+inline int ConnectToDaemon(const sockaddr_un &daemon, FailureReport report)
+{
+    int fd;
+    do {
+        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (report == FailureReport::ToStderr)
+            dprintf(STDERR_FILENO, "KologBase: Can't create socket! Errno: %d\n", errno);
+        return -1;
+    }
+    int rc;
+    do {
+        rc = connect(fd, reinterpret_cast<const sockaddr *>(&daemon), sizeof daemon);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+        int err = errno;
+        if (report == FailureReport::ToStderr)
+            dprintf(STDERR_FILENO, "KologBase: Can't connect to server. Errno: %d\n", err);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Writes one record of tag (cut to 31 characters) and message, a
+// zero-terminated string of messageLength (at most 4095) characters, to fd, a
+// socket connected to the daemon. Keeps the low 4 bits of type, 3 of level
+// and 24 of domain. A daemon whose queue is full drops the record at once
+// when fullQueueWaitMs is 0; otherwise the send waits up to that many
+// milliseconds for room. Returns the bytes sent, or -1 with errno set
+// (EAGAIN: the queue stayed full).
+inline int SendRecordOn(int fd, uint32_t type, uint32_t level, uint32_t domain, const char *tag,
+                        const char *message, size_t messageLength, int fullQueueWaitMs)
 {
     // The tag is copied so that its field always ends in a zero byte.
     char tagField[KOLOG_RECORD_TAG_FIELD_MAX];
@@ -106,10 +107,6 @@ inline int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, 
     header.pid = 0;
     header.tid = static_cast<uint32_t>(gettid());
     header.domain = KologRecordDomain(domain);
-
-    int fd = sender_detail::ConnectToDaemon(daemon, report);
-    if (fd < 0)
-        return -1;
 
     timespec realtime = {};
     timespec monotonic = {};
@@ -126,8 +123,21 @@ inline int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, 
         {const_cast<char *>(message), messageLength + 1},
     };
     ssize_t sent = sender_detail::WriteRecord(fd, pieces, fullQueueWaitMs);
-    close(fd);
     return sent < 0 ? -1 : static_cast<int>(sent);
+}
+
+// SendRecordOn through a fresh socket connected to the daemon for this one
+// record. Returns the bytes sent, or -1.
+inline int SendRecord(const sockaddr_un &daemon, uint32_t type, uint32_t level, uint32_t domain,
+                      const char *tag, const char *message, size_t messageLength, FailureReport report,
+                      int fullQueueWaitMs)
+{
+    int fd = ConnectToDaemon(daemon, report);
+    if (fd < 0)
+        return -1;
+    int sent = SendRecordOn(fd, type, level, domain, tag, message, messageLength, fullQueueWaitMs);
+    close(fd);
+    return sent;
 }
 
 } // namespace log

@@ -18,6 +18,9 @@ struct FyroInstanceSlot {
     // Set once BufferInit and SetAlgoFuncs have finished: only then may
     // requests and stops reach the processor.
     bool ready = false;
+    // Requests of this instance between their instance check and their
+    // return; changed under processMutex (counted under instanceMutex too).
+    int32_t requestsInFlight = 0;
     std::shared_ptr<FyroProcessor> processor;
 };
 
@@ -28,10 +31,6 @@ struct FyroFrameworkState {
     std::atomic<int32_t> processingCount{0}; // requests between their instance check and their return
     std::mutex instanceMutex;                // table, devFd, power-up/down, library load/unload
     std::mutex processMutex;                 // processingCount changes and the final power-down
-    // The power count reached 0 while requests were in flight: the device
-    // stays open until the last of them returns. Under both mutexes to
-    // change, under either to read.
-    bool powerDownPending = false;
     FyroInstanceSlot slots[FYRO_MAX_USER];
 };
 

@@ -9,18 +9,12 @@
 
 namespace {
 
-// With instanceMutex held and the power count at 0: makes the device open,
-// powered and loaded, reusing it when a power-down is still pending.
-int AcquireDevice(FyroFrameworkState &state)
+// With instanceMutex held: powers the device down once the power count has
+// dropped to 0.
+void PowerDownLast(FyroFrameworkState &state)
 {
-    {
-        std::lock_guard<std::mutex> processLock(state.processMutex);
-        if (state.powerDownPending) {
-            state.powerDownPending = false;
-            return 0;
-        }
-    }
-    return FyroPowerUp(state);
+    std::lock_guard<std::mutex> processLock(state.processMutex);
+    FyroPowerDown(state);
 }
 
 void FreeSlot(FyroInstanceSlot &slot)
@@ -36,7 +30,7 @@ void UndoStart(FyroFrameworkState &state, int instanceId)
     std::lock_guard<std::mutex> instanceLock(state.instanceMutex);
     FreeSlot(state.slots[instanceId - 1]);
     if (state.fyroPowerRef.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        FyroPowerDownWhenIdle(state);
+        PowerDownLast(state);
     }
 }
 
@@ -51,13 +45,13 @@ int RegisterInstance(FyroFrameworkState &state, const FyroAppCfg &cfg,
         return -1;
     }
     bool firstInstance = state.fyroPowerRef.load(std::memory_order_acquire) == 0;
-    if (firstInstance && AcquireDevice(state) != 0) {
+    if (firstInstance && FyroPowerUp(state) != 0) {
         return -1;
     }
     processor = GetFyroProcessor(state.devFd, instanceId, cfg);
     if (!processor) {
         if (firstInstance) {
-            FyroPowerDownWhenIdle(state);
+            PowerDownLast(state);
         }
         return -1;
     }
@@ -69,30 +63,40 @@ int RegisterInstance(FyroFrameworkState &state, const FyroAppCfg &cfg,
     return instanceId;
 }
 
-// Takes a reference to the instance's processor and counts the request, in
-// one step under instanceMutex, so that a last stop always sees it.
+// Takes a reference to the instance's processor and counts the request, for
+// the process and for its instance, in one step under instanceMutex, so that
+// a stop always sees it.
 std::shared_ptr<FyroProcessor> EnterRequest(FyroFrameworkState &state, int instanceId)
 {
     std::lock_guard<std::mutex> instanceLock(state.instanceMutex);
     if (CheckInstanceId(state, instanceId) != 0) {
         return nullptr;
     }
+    FyroInstanceSlot &slot = state.slots[instanceId - 1];
     std::lock_guard<std::mutex> processLock(state.processMutex);
     state.processingCount.fetch_add(1, std::memory_order_acq_rel);
-    return state.slots[instanceId - 1].processor;
+    ++slot.requestsInFlight;
+    return slot.processor;
 }
 
-void LeaveRequest(FyroFrameworkState &state)
+// The slot cannot change meanwhile: a stop is refused while the instance
+// has a request in flight.
+void LeaveRequest(FyroFrameworkState &state, int instanceId)
 {
-    bool finishPowerDown;
-    {
-        std::lock_guard<std::mutex> processLock(state.processMutex);
-        finishPowerDown =
-            state.processingCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && state.powerDownPending;
-    }
-    if (finishPowerDown) {
-        FyroFinishPendingPowerDown(state);
-    }
+    std::lock_guard<std::mutex> processLock(state.processMutex);
+    --state.slots[instanceId - 1].requestsInFlight;
+    state.processingCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+// A stop must wait while the instance's own request is in flight (its
+// buffers are in the driver's hands, and a request that has not reached the
+// driver yet would run on a later instance with the same id), and, for the
+// last instance, while any request is in flight.
+bool StopMustWait(FyroFrameworkState &state, const FyroInstanceSlot &slot, bool lastInstance)
+{
+    std::lock_guard<std::mutex> processLock(state.processMutex);
+    return slot.requestsInFlight >= 1 ||
+           (lastInstance && state.processingCount.load(std::memory_order_acquire) >= 1);
 }
 
 } // namespace
@@ -147,7 +151,7 @@ int FyroProcess(int instanceId, FyroRequest *req)
     }
     int result = processor->ProcessRequest(req);
     processor.reset();
-    LeaveRequest(state);
+    LeaveRequest(state, instanceId);
     return result;
 }
 
@@ -159,17 +163,14 @@ int FyroStop(int instanceId)
         return -1;
     }
     bool lastInstance = state.fyroPowerRef.load(std::memory_order_acquire) == 1;
-    if (lastInstance) {
-        // Requests are counted under instanceMutex, so none can start now. A
-        // last stop with requests in flight changes nothing: the instance
-        // stays usable and a later stop powers the device down.
-        std::lock_guard<std::mutex> processLock(state.processMutex);
-        if (state.processingCount.load(std::memory_order_acquire) >= 1) {
-            FYRO_LOGE("FyroStop", "fyro stop failed, stop when processing.");
-            return -1;
-        }
-    }
     FyroInstanceSlot &slot = state.slots[instanceId - 1];
+    // Requests are counted under instanceMutex, so none can start now. A
+    // refused stop changes nothing: the instance stays usable, and a stop
+    // once the requests have returned releases it.
+    if (StopMustWait(state, slot, lastInstance)) {
+        FYRO_LOGE("FyroStop", "fyro stop failed, stop when processing.");
+        return -1;
+    }
     int result = slot.processor->BufferDeinit();
     if (result != 0) {
         FYRO_LOGE("FyroStop", "fyro stop failed BufferDeinit.");
@@ -177,8 +178,7 @@ int FyroStop(int instanceId)
     }
     FreeSlot(slot);
     if (lastInstance) {
-        std::lock_guard<std::mutex> processLock(state.processMutex);
-        FyroPowerDown(state);
+        PowerDownLast(state);
     }
     int32_t powerRef = state.fyroPowerRef.fetch_sub(1, std::memory_order_acq_rel) - 1;
     FYRO_LOGI("FyroStop", "fyro stop success. instanceId[%d], fyroPowerRef[%d]", instanceId, powerRef);

@@ -44,25 +44,3 @@ void FyroPowerDown(FyroFrameworkState &state)
     CloseDevice(state);
     AlgoLibUnload();
 }
-
-void FyroPowerDownWhenIdle(FyroFrameworkState &state)
-{
-    std::lock_guard<std::mutex> processLock(state.processMutex);
-    if (state.processingCount.load(std::memory_order_acquire) == 0) {
-        FyroPowerDown(state);
-        state.powerDownPending = false;
-    } else {
-        state.powerDownPending = true;
-    }
-}
-
-void FyroFinishPendingPowerDown(FyroFrameworkState &state)
-{
-    std::lock_guard<std::mutex> instanceLock(state.instanceMutex);
-    std::lock_guard<std::mutex> processLock(state.processMutex);
-    if (state.powerDownPending && state.processingCount.load(std::memory_order_acquire) == 0 &&
-        state.fyroPowerRef.load(std::memory_order_acquire) == 0) {
-        FyroPowerDown(state);
-        state.powerDownPending = false;
-    }
-}

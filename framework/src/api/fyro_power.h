@@ -9,13 +9,8 @@
 // after logging with the device closed and nothing loaded.
 int FyroPowerUp(FyroFrameworkState &state);
 // Powers the device down (a refusal is logged only), closes it and unloads
-// the algorithm library.
+// the algorithm library. Run with processMutex held too; no request is in
+// flight then, since stops wait for the requests of their instance.
 void FyroPowerDown(FyroFrameworkState &state);
-// Called when the power count has dropped to 0: powers down now when no
-// request is in flight, else leaves that to the last request's return.
-void FyroPowerDownWhenIdle(FyroFrameworkState &state);
-// Called after a request has been uncounted, with neither mutex held: runs a
-// power-down left pending by FyroPowerDownWhenIdle once nothing is in flight.
-void FyroFinishPendingPowerDown(FyroFrameworkState &state);
 
 #endif

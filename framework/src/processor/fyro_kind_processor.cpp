@@ -107,7 +107,7 @@ int FyroKindProcessor::BufferInit()
         return -1;
     }
     state.mapRefCount.fetch_add(1, std::memory_order_release);
-    m_holdsKindMapping = true;
+    m_kindReference = KindReference::Held;
     return 0;
 }
 
@@ -116,14 +116,16 @@ int FyroKindProcessor::BufferDeinit()
     int r = UnmapAlgoBuffer();
     FyroKindState &state = m_kind.state;
     std::lock_guard<std::mutex> lock(state.kindMutex);
-    // Only a processor that holds a reference gives one back: repeating a
-    // wind-down whose unmap failed retries the unmap instead of counting down
-    // past zero.
-    if (m_holdsKindMapping) {
+    // Each processor gives its reference back exactly once. A wind-down
+    // repeated after a refused unmap retries that unmap only while the kind's
+    // buffer is still held and unused: once another processor has taken it
+    // over or withdrawn it, nothing is left to this one.
+    const bool retry = m_kindReference == KindReference::GivenBack;
+    if (m_kindReference == KindReference::Held) {
         state.mapRefCount.fetch_sub(1, std::memory_order_release);
-        m_holdsKindMapping = false;
+        m_kindReference = KindReference::GivenBack;
     }
-    if (state.mapRefCount.load() == 0 && state.busyCount.load() == 0) {
+    if (state.mapRefCount.load() == 0 && state.busyCount.load() == 0 && (!retry || state.mapBuf)) {
         r = UnmapBuffer();
     }
     return r;

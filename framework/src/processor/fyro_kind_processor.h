@@ -55,7 +55,10 @@ private:
     int UnmapBuffer();
 
     const FyroKindTraits &m_kind;
-    bool m_holdsKindMapping = false; // this processor counts in the kind's mapRefCount
+    // This processor's part in the kind's mapRefCount: not yet counted,
+    // counted (BufferInit succeeded), or given back by a BufferDeinit.
+    enum class KindReference { None, Held, GivenBack };
+    KindReference m_kindReference = KindReference::None;
 };
 
 #endif

@@ -244,17 +244,23 @@ int FyroProcessor::MapAlgoBuffer()
         FYRO_LOGE("MapAlgoBuffer", "fyro failed to map algo buffer.");
         return -1;
     }
+    m_algoBufMapped = true;
     return 0;
 }
 
 int FyroProcessor::UnmapAlgoBuffer()
 {
+    if (!m_algoBufMapped) {
+        return 0;
+    }
     FyroMapArg arg;
     memset_s(&arg, sizeof(arg), 0, sizeof(arg));
     arg.moduleId = m_moduleId;
     arg.index = static_cast<uint32_t>(m_instanceId - 1);
     if (ioctl(m_devFd, FYRO_IOC_UNMAP_ALGO_BUF, &arg) != 0) {
         FYRO_LOGE("UnmapAlgoBuffer", "fyro failed to unmap algo buffer.");
+    } else {
+        m_algoBufMapped = false;
     }
     return 0;
 }

@@ -53,6 +53,8 @@ protected:
     // Buffer steps of one processor.
     int GetAlgoMem();
     int MapAlgoBuffer();
+    // Withdraws the mapping MapAlgoBuffer made, once: a repeated call after
+    // the driver accepted the unmap does nothing. Returns 0.
     int UnmapAlgoBuffer();
 
     int m_devFd;
@@ -69,6 +71,7 @@ protected:
     std::vector<std::shared_ptr<FyroBuffer>> m_outputBufs;
 
 private:
+    bool m_algoBufMapped = false; // the driver holds sharedEnv for this instance
     bool ImportRequestBuffers(const FyroBufInfo *infos, uint32_t count, bool inputs);
 };
 

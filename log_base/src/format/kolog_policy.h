@@ -51,8 +51,9 @@ template <bool PrivacyOn> struct KologPolicy {
     // in it, or whose directive as written (markers left out) exceeds 15
     // characters, writes nothing. The precision limit keeps the precision
     // plus the text overhead inside an int.
-    static WriteStatus FormatFloating(OutputCursor<char> &out, const Conversion &conv, const char *convStart,
-                                      const char *convEnd, const FloatValue &value)
+    [[gnu::noinline]] static WriteStatus FormatFloating(OutputCursor<char> &out, const Conversion &conv,
+                                                        const char *convStart, const char *convEnd,
+                                                        const FloatValue &value)
     {
         constexpr std::int64_t kIntRange = std::int64_t{1} << 31;
         constexpr std::size_t kLongestDirective = 15;

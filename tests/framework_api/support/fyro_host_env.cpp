@@ -1,6 +1,8 @@
 #include "fyro_host_env.h"
 
+#include "bounded_wait.h"
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 #include <uvofyrofw/fyro_interface.h>
 #include <uvofyrofw/fyro_ion_device.h>
@@ -40,6 +42,18 @@ void FyroHostEnv::Reset()
     uvo_emu_reset();
     uvo_emu_set_cache_model(1);
     ShowVendorLibrary();
+}
+
+bool StopWithinBound(int instanceId)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
+    while (FyroStop(instanceId) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 void FyroTest::WarmUp()

@@ -39,6 +39,12 @@ private:
 // Tests of the accelerator interface: a reset host platform for every test,
 // every instance the test started through Start stopped after it, and no
 // descriptor left open.
+// FyroStop(instanceId) retried without pause until it returns 0 (true) or
+// kWaitBound has passed (false). A stop is refused while a request it must
+// wait for is in flight; a sender that goes on at once leaves it only short
+// gaps, which polling at intervals would mostly miss.
+bool StopWithinBound(int instanceId);
+
 class FyroTest : public HostDeviceTest {
 protected:
     void WarmUp() override;

@@ -4,6 +4,8 @@
 #define UVOFYROFW_ZETO_H
 
 // Reference counting, Parcel and its vectors, Observable
+#include <uvofyrofw/observer.h>
+#include <uvofyrofw/parcel.h>
 #include <uvofyrofw/ref_counting.h>
 
 // String utilities, Unicode conversion, paths and directories, date and time

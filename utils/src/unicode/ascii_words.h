@@ -22,19 +22,28 @@ constexpr uint64_t kByteOnes = 0x0101010101010101u;
 constexpr uint64_t kUnitNonAsciiBits = 0xFF80FF80FF80FF80u;
 constexpr uint64_t kUnitOnes = 0x0001000100010001u;
 
-// Every byte is below 0x80; with excludeZero also none is 0 (a 0 byte
-// borrows in the subtraction and sets its own top bit).
-template <bool excludeZero>
-bool AsciiBytes(uint64_t word)
+// The top bit of every byte that is 0x80 or above, and with excludeZero of
+// every byte that is 0 (a 0 byte borrows in the subtraction and sets its own
+// top bit); other bits may be set above such a byte. Zero: all bytes pass.
+template <bool excludeZero> uint64_t NonAsciiBytes(uint64_t word)
 {
-    return ((excludeZero ? (word | (word - kByteOnes)) : word) & kByteTopBits) == 0;
+    return (excludeZero ? (word | (word - kByteOnes)) : word) & kByteTopBits;
 }
 
-// Every UTF-16 unit is below 0x80; with excludeZero also none is 0.
-template <bool excludeZero>
-bool AsciiUnits(uint64_t word)
+// The same for UTF-16 units, with the bits of every unit 0x80 or above.
+template <bool excludeZero> uint64_t NonAsciiUnits(uint64_t word)
 {
-    return ((excludeZero ? (word | (word - kUnitOnes)) : word) & kUnitNonAsciiBits) == 0;
+    return (excludeZero ? (word | (word - kUnitOnes)) : word) & kUnitNonAsciiBits;
+}
+
+template <bool excludeZero> bool AsciiBytes(uint64_t word)
+{
+    return NonAsciiBytes<excludeZero>(word) == 0;
+}
+
+template <bool excludeZero> bool AsciiUnits(uint64_t word)
+{
+    return NonAsciiUnits<excludeZero>(word) == 0;
 }
 
 } // namespace unicode

@@ -13,21 +13,6 @@ namespace {
 
 constexpr uint64_t kMaxUtf8Length = 0x7FFFFFFF;
 
-// The converted text up to the first U+0000 (or the end) into out, which has
-// room for at least that much; converted in pieces that stay in the cache.
-void AppendUpToZero(const char16_t *in, const char16_t *end, std::string &out)
-{
-    unsigned char piece[4096];
-    for (;;) {
-        unsigned char *written = piece;
-        unicode::Utf16Stop stop = unicode::ConvertUtf16<true>(in, end, written, piece + sizeof piece);
-        out.append(reinterpret_cast<const char *>(piece), static_cast<size_t>(written - piece));
-        if (stop != unicode::Utf16Stop::NoRoom) {
-            return;
-        }
-    }
-}
-
 } // namespace
 
 int Utf16ToUtf8Length(const char16_t *str16, size_t str16Len)
@@ -46,7 +31,7 @@ void StrncpyStr16ToStr8(const char16_t *str16, size_t str16Len, char *str8, size
     }
     auto *out = reinterpret_cast<unsigned char *>(str8);
     if (str16 != nullptr && static_cast<ssize_t>(str8Len) >= 1) {
-        unicode::ConvertUtf16<false>(str16, str16 + str16Len, out, out + str8Len);
+        unicode::ConvertUtf16<false, unicode::Slack::None>(str16, str16 + str16Len, out, out + str8Len);
     }
     *out = 0;
 }
@@ -74,13 +59,18 @@ bool String16ToString8(const std::u16string &str16, std::string &str8)
     if (length < 0) {
         return false;
     }
+    // The text, then the converter's slack, which the final size drops.
     std::string converted;
     try {
-        converted.reserve(static_cast<size_t>(length));
+        converted.resize(static_cast<size_t>(length) + 2);
     } catch (const std::bad_alloc &) {
         return false;
     }
-    AppendUpToZero(str16.data(), str16.data() + str16.size(), converted);
+    const char16_t *in = str16.data();
+    auto *start = reinterpret_cast<unsigned char *>(&converted[0]);
+    unsigned char *out = start;
+    unicode::ConvertUtf16<true, unicode::Slack::TwoBytes>(in, in + str16.size(), out, start + length);
+    converted.resize(static_cast<size_t>(out - start));
     str8.swap(converted);
     return true;
 }

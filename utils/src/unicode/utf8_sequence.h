@@ -12,10 +12,12 @@ namespace unicode {
 
 // Continuation bytes after a lead byte: 0x00-0xBF none (a stray continuation
 // byte stands for itself), 0xC0-0xDF one, 0xE0-0xEF two, 0xF0-0xFF three.
+// Compared, not looked up: the walks step from sequence to sequence by this
+// count, and a table load would lengthen every step.
 inline size_t ContinuationCount(uint8_t lead)
 {
-    static constexpr uint8_t kByHighNibble[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 3};
-    return kByHighNibble[lead >> 4];
+    return static_cast<size_t>(lead >= 0xC0) + static_cast<size_t>(lead >= 0xE0) +
+           static_cast<size_t>(lead >= 0xF0);
 }
 
 // The code point of the sequence at s with continuations continuation

@@ -24,6 +24,12 @@ bool AboveSignedRange(size_t length)
     return static_cast<ssize_t>(length) < 0;
 }
 
+int RefuseTruncated()
+{
+    UTILS_LOGE("Get str16 length failed because str8 unicode is illegal!");
+    return -1;
+}
+
 // Utf8ToUtf16Length's checks, with its messages; the unit count or -1.
 int CheckedUtf16Length(const uint8_t *str8, size_t str8Len)
 {
@@ -39,8 +45,7 @@ int CheckedUtf16Length(const uint8_t *str8, size_t str8Len)
     }
     unicode::Utf16Count count = unicode::CountUtf16Units(str8, str8 + str8Len);
     if (count.truncated) {
-        UTILS_LOGE("Get str16 length failed because str8 unicode is illegal!");
-        return -1;
+        return RefuseTruncated();
     }
     if (count.units > static_cast<size_t>(INT_MAX)) {
         UTILS_LOGE("Get str16 length failed because str8length is illegal!");
@@ -50,30 +55,17 @@ int CheckedUtf16Length(const uint8_t *str8, size_t str8Len)
 }
 
 // Char8ToChar16's length step: the count, or -1 after its own message.
-int LengthForCopy(const char *str8, size_t str8Len)
+int LengthFailed(int length)
 {
-    int length = CheckedUtf16Length(Bytes(str8), str8Len);
     if (length < 0) {
         UTILS_LOGE("Get str16 length failed,length is: %{public}d", length);
     }
     return length;
 }
 
-// The units up to the first U+0000 (or the end) into out, which has room for
-// at least that many; converted in pieces that stay in the cache.
-void AppendUpToZero(const uint8_t *in, const uint8_t *end, std::u16string &out)
+int LengthForCopy(const char *str8, size_t str8Len)
 {
-    char16_t piece[2048];
-    for (;;) {
-        char16_t *written = piece;
-        unicode::Utf8Stop stop = unicode::ConvertUtf8<true>(in, end, written, piece + sizeof piece / sizeof *piece);
-        out.append(piece, static_cast<size_t>(written - piece));
-        // A half pair at the end of a piece is converted again at the start
-        // of the next one; anything but a full piece ends the text.
-        if (stop != unicode::Utf8Stop::NoRoom && stop != unicode::Utf8Stop::HalfPair) {
-            return;
-        }
-    }
+    return LengthFailed(CheckedUtf16Length(Bytes(str8), str8Len));
 }
 
 } // namespace
@@ -123,20 +115,37 @@ bool String8ToString16(const std::string &str8, std::u16string &str16)
     if (str8.empty()) {
         return false;
     }
-    // The same checks and messages as Char8ToChar16, converting straight
-    // into the result instead of through a zero-terminated buffer.
-    int length = LengthForCopy(str8.data(), str8.size());
-    if (length < 0) {
+    // The same checks and messages as Char8ToChar16, in one walk that
+    // converts into room for the largest result (never more units than
+    // bytes) and refuses a cut sequence when it meets it. Only an input too
+    // long for the unit count to fit in an int is counted first.
+    if (str8.size() > static_cast<size_t>(INT_MAX) && LengthForCopy(str8.data(), str8.size()) < 0) {
         return false;
     }
     std::u16string converted;
     try {
-        converted.reserve(static_cast<size_t>(length));
+        converted.resize(str8.size());
     } catch (const std::bad_alloc &) {
-        UTILS_LOGE("Str16 malloc memory failed!");
+        if (LengthForCopy(str8.data(), str8.size()) >= 0) {
+            UTILS_LOGE("Str16 malloc memory failed!");
+        }
         return false;
     }
-    AppendUpToZero(Bytes(str8.data()), Bytes(str8.data()) + str8.size(), converted);
+    const uint8_t *in = Bytes(str8.data());
+    const uint8_t *end = in + str8.size();
+    char16_t *out = &converted[0];
+    unicode::Utf8Stop stop = unicode::ConvertUtf8<true>(in, end, out, out + converted.size());
+    // The text ends at a U+0000, but a cut sequence after it still refuses
+    // the input.
+    if (stop == unicode::Utf8Stop::Truncated ||
+        (stop == unicode::Utf8Stop::Zero && unicode::CountUtf16Units(in, end).truncated)) {
+        LengthFailed(RefuseTruncated());
+        return false;
+    }
+    converted.resize(static_cast<size_t>(out - converted.data()));
+    if (converted.capacity() / 2 > converted.size()) {
+        converted.shrink_to_fit();
+    }
     str16.swap(converted);
     return true;
 }

@@ -19,20 +19,41 @@ struct Utf16Count {
     bool truncated; // the last sequence runs past the end of the input
 };
 
+// The code point of the sequence at s with continuations continuation bytes
+// (0 to 3), reading all four bytes at s (which must lie in the input) and
+// choosing by shifts instead of branches: the three continuation payloads
+// are joined as if all belonged to the sequence, and the ones that do not
+// are shifted out.
+inline char32_t DecodeFourBytes(const uint8_t *s, size_t continuations)
+{
+    static constexpr uint8_t kLeadPayload[4] = {0xFF, 0x1F, 0x0F, 0x07};
+    const char32_t tail = (static_cast<char32_t>(s[1] & 0x3Fu) << 12) |
+                          (static_cast<char32_t>(s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
+    const unsigned shift = static_cast<unsigned>(6 * continuations);
+    return (static_cast<char32_t>(s[0] & kLeadPayload[continuations]) << shift) | (tail >> (18 - shift));
+}
+
 inline Utf16Count CountUtf16Units(const uint8_t *in, const uint8_t *end)
 {
     size_t units = 0;
-    while (in < end) {
-        if (end - in >= 16 && AsciiBytes<false>(LoadWord(in) | LoadWord(in + 8))) {
-            in += 16;
-            units += 16;
+    // While four bytes remain, the sequence at in lies within the input, and
+    // so do the two bytes the supplementary test reads whatever the length.
+    while (end - in >= 4) {
+        if (end - in >= 8 && AsciiBytes<false>(LoadWord(in))) {
+            in += 8;
+            units += 8;
             continue;
         }
+        size_t continuations = ContinuationCount(*in);
+        units += 1 + static_cast<size_t>((continuations == 3) & FourByteIsSupplementary(in));
+        in += continuations + 1;
+    }
+    while (in < end) {
         size_t continuations = ContinuationCount(*in);
         if (continuations >= static_cast<size_t>(end - in)) {
             return {units, true};
         }
-        units += continuations == 3 && FourByteIsSupplementary(in) ? 2 : 1;
+        units += 1 + static_cast<size_t>(continuations == 3 && FourByteIsSupplementary(in));
         in += continuations + 1;
     }
     return {units, false};
@@ -48,31 +69,32 @@ enum class Utf8Stop {
 
 // Converts whole sequences from in, advancing in and out. With stopAtZero
 // the walk ends before a code point 0 (written as 0x00 or as an overlong
-// sequence), which the string forms take as the end of the text.
+// sequence), which the string forms take as the end of the text. Nothing is
+// written past the units the result counts, except the half pair.
 template <bool stopAtZero>
 Utf8Stop ConvertUtf8(const uint8_t *&in, const uint8_t *end, char16_t *&out, char16_t *outEnd)
 {
     while (in < end) {
-        if (end - in >= 16 && outEnd - out >= 16) {
-            uint64_t low = LoadWord(in);
-            uint64_t high = LoadWord(in + 8);
-            if (AsciiBytes<stopAtZero>(low) && AsciiBytes<stopAtZero>(high)) {
-                for (int i = 0; i < 16; ++i) {
-                    out[i] = in[i];
-                }
-                in += 16;
-                out += 16;
-                continue;
+        if (end - in >= 8 && outEnd - out >= 8 && AsciiBytes<stopAtZero>(LoadWord(in))) {
+            for (int i = 0; i < 8; ++i) {
+                out[i] = in[i];
             }
+            in += 8;
+            out += 8;
+            continue;
         }
         if (out == outEnd) {
             return Utf8Stop::NoRoom;
         }
         size_t continuations = ContinuationCount(*in);
-        if (continuations >= static_cast<size_t>(end - in)) {
+        char32_t codePoint;
+        if (end - in >= 4) {
+            codePoint = DecodeFourBytes(in, continuations);
+        } else if (continuations >= static_cast<size_t>(end - in)) {
             return Utf8Stop::Truncated;
+        } else {
+            codePoint = DecodeSequence(in, continuations);
         }
-        char32_t codePoint = DecodeSequence(in, continuations);
         if (stopAtZero && codePoint == 0) {
             return Utf8Stop::Zero;
         }

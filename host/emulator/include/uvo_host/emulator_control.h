@@ -107,11 +107,19 @@ int uvo_emu_algo_mapping(unsigned module, unsigned index, struct uvo_emu_mapping
 /* Mappings the driver dropped because their descriptor was closed first. */
 unsigned long uvo_emu_released_on_close(void);
 
-/* The most requests of one module that were inside FYRO_IOC_SEND_REQ at once
-   (2 or more is a client bug, reported on stderr when it happens). */
+/* The most requests of one module that were inside FYRO_IOC_SEND_REQ at once,
+   or would have been (2 or more is a client bug, reported on stderr when it
+   happens). */
 unsigned uvo_emu_max_overlap(unsigned module);
-/* Requests that entered while another of their module was inside. */
+/* Requests that came while another of their module was inside. */
 unsigned long uvo_emu_overlaps(void);
+/* 1 (default, and after a reset): such a request is refused with EBUSY and
+   does nothing; 0: it runs alongside, only counted. */
+void uvo_emu_set_overlap_refusal(int on);
+/* FYRO_IOC_POWER_DOWN refused with EBUSY, and closes of the device's last
+   descriptor, while a request was inside the device (a client bug). After
+   such a close the device powers down when the last request leaves. */
+unsigned long uvo_emu_busy_power_downs(void);
 /* The most requests of any modules that were inside at once. */
 unsigned uvo_emu_max_concurrent_requests(void);
 

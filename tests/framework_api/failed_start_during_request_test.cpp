@@ -1,7 +1,8 @@
-// The one way the power count reaches 0 with requests in flight: the last
-// instance is stopped while its request runs, during the buffer set-up of
-// another start, and that start then fails. The device must stay open until
-// the request returns, and a start in between takes it over.
+// A start whose buffer set-up fails while the only other instance's request
+// runs, and a stop of that instance tried meanwhile: the stop waits for its
+// request (it is refused), so the failed start never brings the power count
+// to 0 under a request, and the device stays with the running instance.
+#include "bounded_wait.h"
 #include "fyro_host_env.h"
 #include "kind_requests.h"
 #include <atomic>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr unsigned LONG_SEND_US = 400000;
+constexpr auto GATE_LIMIT = std::chrono::seconds(10);
 
 // Holds the first thread that logs the buffer set-up's size query until released.
 class SetUpGate {
@@ -29,7 +31,7 @@ public:
             }
             m_used = m_held = true;
             m_changed.notify_all();
-            m_changed.wait(lock, [this] { return !m_held; });
+            m_changed.wait_for(lock, GATE_LIMIT, [this] { return !m_held; });
         });
     }
     ~SetUpGate()
@@ -37,10 +39,10 @@ public:
         Release();
         FrameworkLog::Get().SetObserver(nullptr);
     }
-    void WaitUntilHeld()
+    bool WaitUntilHeld()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_held; });
+        return m_changed.wait_for(lock, GATE_LIMIT, [this] { return m_held; });
     }
     void Release()
     {
@@ -56,27 +58,24 @@ private:
     bool m_held = false;
 };
 
-class DeferredPowerDownTest : public FyroTest {
+class FailedStartDuringRequestTest : public FyroTest {
 protected:
-    // Leaves a request of the stopped instance 1 in the driver and the power
-    // count at 0: instance 1 runs a long request, a start of instance 2 is held
-    // in its buffer set-up while instance 1 is stopped, then fails.
-    void ReachZeroWithARequestInFlight()
+    // Instance 1 runs a long request; a start of instance 2 is held in its
+    // buffer set-up while instance 1 is stopped, and then fails.
+    void FailAStartDuringARequest()
     {
-        ASSERT_EQ(FyroStart(&m_mt.Cfg()), 1);
+        ASSERT_EQ(Start(m_mt.Cfg()), 1);
         uvo_emu_set_send_delay_us(-1, LONG_SEND_US);
         m_request = std::async(std::launch::async, [this] {
             FyroRequest req = m_mt.Request();
             return FyroProcess(1, &req);
         });
-        while (uvo_emu_calls(UVO_EMU_SEND_REQ) == 0) {
-            std::this_thread::yield();
-        }
+        ASSERT_TRUE(Eventually([] { return uvo_emu_calls(UVO_EMU_SEND_REQ) == 1; }));
         SetUpGate gate;
         uvo_emu_fail_call(UVO_EMU_MAP_ALGO_BUF, 1, 1, 0);
         std::future<int> start = std::async(std::launch::async, [this] { return FyroStart(&m_gr.Cfg()); });
-        gate.WaitUntilHeld();
-        ASSERT_EQ(FyroStop(1), 0) << "not the last instance: the held start counts";
+        ASSERT_TRUE(gate.WaitUntilHeld());
+        EXPECT_EQ(FyroStop(1), -1) << "instance 1's own request is in flight";
         gate.Release();
         ASSERT_EQ(start.get(), -1);
     }
@@ -86,32 +85,31 @@ protected:
     std::future<int> m_request;
 };
 
-TEST_F(DeferredPowerDownTest, TheLastRequestPowersDown)
+TEST_F(FailedStartDuringRequestTest, TheRunningInstanceKeepsTheDevice)
 {
-    ReachZeroWithARequestInFlight();
-    EXPECT_EQ(uvo_emu_powered(), 1) << "powered down under a request in the driver";
+    FailAStartDuringARequest();
+    EXPECT_EQ(uvo_emu_powered(), 1);
     EXPECT_EQ(uvo_emu_calls(UVO_EMU_POWER_DOWN), 0u);
-    m_request.get();
+    EXPECT_EQ(m_request.get(), 0);
+    EXPECT_EQ(uvo_emu_powered(), 1) << "instance 1 still holds the device";
+    // Once its request has returned, the stop releases it and powers down.
+    EXPECT_EQ(Stop(1), 0);
     EXPECT_EQ(uvo_emu_powered(), 0);
     EXPECT_EQ(uvo_emu_calls(UVO_EMU_POWER_DOWN), 1u);
-    // Closed again: the next start opens and powers the device afresh.
-    uvo_emu_set_send_delay_us(-1, 0);
-    EXPECT_EQ(Start(m_gr.Cfg()), 1);
-    EXPECT_EQ(uvo_emu_calls(UVO_EMU_POWER_UP), 2u);
 }
 
-TEST_F(DeferredPowerDownTest, AStartInBetweenTakesTheDeviceOver)
+TEST_F(FailedStartDuringRequestTest, AStartInBetweenSharesTheOpenDevice)
 {
-    ReachZeroWithARequestInFlight();
-    EXPECT_EQ(Start(m_gr.Cfg()), 1);
-    EXPECT_EQ(uvo_emu_calls(UVO_EMU_OPEN_CORE), 1u) << "the open device is reused";
+    FailAStartDuringARequest();
+    EXPECT_EQ(Start(m_gr.Cfg()), 2);
+    EXPECT_EQ(uvo_emu_calls(UVO_EMU_OPEN_CORE), 1u) << "the open device is shared";
     EXPECT_EQ(uvo_emu_calls(UVO_EMU_POWER_UP), 1u);
-    m_request.get();
-    EXPECT_EQ(uvo_emu_powered(), 1) << "the new instance holds the device";
+    EXPECT_EQ(m_request.get(), 0);
     uvo_emu_set_send_delay_us(-1, 0);
     FyroRequest req = m_gr.Request();
-    EXPECT_EQ(FyroProcess(1, &req), 0);
+    EXPECT_EQ(FyroProcess(2, &req), 0);
     EXPECT_EQ(Stop(1), 0);
+    EXPECT_EQ(Stop(2), 0);
     EXPECT_EQ(uvo_emu_powered(), 0);
 }
 

@@ -1,0 +1,339 @@
+// Str8ToStr16 and Str16ToStr8 on 1 MiB of ASCII and of mixed text against
+// ICU (u_strFromUTF8, u_strToUTF8) and glibc's iconv, each producing a fresh
+// string per iteration; and GetDirFiles of 10,000 files in 100 folders
+// against std::filesystem::recursive_directory_iterator collecting the same
+// paths. Prints ours / baseline after the run.
+#include <uvofyrofw/paths.h>
+#include <uvofyrofw/unicode_conversion.h>
+
+#include "bench/support/timed_console_reporter.h"
+
+#include <benchmark/benchmark.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iconv.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kTextBytes = 1 << 20;
+
+void AppendUtf8(std::string &out, char32_t cp)
+{
+    unsigned char bytes[4];
+    size_t length = ZETO::Utf32CodePointUtf8Length(cp);
+    ZETO::Utf32CodePointToUtf8(bytes, cp, length);
+    out.append(reinterpret_cast<const char *>(bytes), length);
+}
+
+// About 1 MiB of printable ASCII.
+std::string AsciiText()
+{
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> printable(0x20, 0x7E);
+    std::string text(kTextBytes, ' ');
+    for (char &c : text) {
+        c = static_cast<char>(printable(random));
+    }
+    return text;
+}
+
+// About 1 MiB in which a third of the characters take two or three bytes
+// and one in twenty-five takes four.
+std::string MixedText()
+{
+    std::mt19937 random(2);
+    std::uniform_int_distribution<int> kind(0, 99);
+    std::string text;
+    while (text.size() < kTextBytes) {
+        int k = kind(random);
+        if (k < 63) {
+            AppendUtf8(text, std::uniform_int_distribution<char32_t>(0x20, 0x7E)(random));
+        } else if (k < 80) {
+            AppendUtf8(text, std::uniform_int_distribution<char32_t>(0x80, 0x7FF)(random));
+        } else if (k < 96) {
+            AppendUtf8(text, std::uniform_int_distribution<char32_t>(0x800, 0xD7FF)(random));
+        } else {
+            AppendUtf8(text, std::uniform_int_distribution<char32_t>(0x10000, 0x10FFFF)(random));
+        }
+    }
+    return text;
+}
+
+const std::string &Utf8Input(int which)
+{
+    static const std::string ascii = AsciiText();
+    static const std::string mixed = MixedText();
+    return which == 0 ? ascii : mixed;
+}
+
+const std::u16string &Utf16Input(int which)
+{
+    static const std::u16string ascii = ZETO::Str8ToStr16(Utf8Input(0));
+    static const std::u16string mixed = ZETO::Str8ToStr16(Utf8Input(1));
+    return which == 0 ? ascii : mixed;
+}
+
+std::u16string IcuToUtf16(const std::string &in)
+{
+    std::u16string out(in.size(), u'\0');
+    int32_t units = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(reinterpret_cast<UChar *>(&out[0]), static_cast<int32_t>(out.size()), &units, in.data(),
+                  static_cast<int32_t>(in.size()), &status);
+    out.resize(static_cast<size_t>(units));
+    return out;
+}
+
+std::string IcuToUtf8(const std::u16string &in)
+{
+    std::string out(in.size() * 3, '\0');
+    int32_t bytes = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(&out[0], static_cast<int32_t>(out.size()), &bytes, reinterpret_cast<const UChar *>(in.data()),
+                static_cast<int32_t>(in.size()), &status);
+    out.resize(static_cast<size_t>(bytes));
+    return out;
+}
+
+// iconv from one encoding to another into a fresh buffer of the largest
+// size the output can take.
+template <typename Out, typename In> Out Iconv(iconv_t cd, const In &in, size_t maxOutUnits)
+{
+    Out out(maxOutUnits, 0);
+    char *src = const_cast<char *>(reinterpret_cast<const char *>(in.data()));
+    size_t srcLeft = in.size() * sizeof(in[0]);
+    char *dst = reinterpret_cast<char *>(&out[0]);
+    size_t dstLeft = out.size() * sizeof(out[0]);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    out.resize(out.size() - dstLeft / sizeof(out[0]));
+    return out;
+}
+
+iconv_t Utf8ToUtf16Iconv()
+{
+    static iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+    return cd;
+}
+
+iconv_t Utf16ToUtf8Iconv()
+{
+    static iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
+    return cd;
+}
+
+void Throughput(benchmark::State &state, size_t bytes)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void BM_Str8ToStr16(benchmark::State &state)
+{
+    const std::string &in = Utf8Input(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ZETO::Str8ToStr16(in));
+    }
+    Throughput(state, in.size());
+}
+
+void BM_IcuFromUtf8(benchmark::State &state)
+{
+    const std::string &in = Utf8Input(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IcuToUtf16(in));
+    }
+    Throughput(state, in.size());
+}
+
+void BM_IconvUtf8ToUtf16(benchmark::State &state)
+{
+    const std::string &in = Utf8Input(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Iconv<std::u16string>(Utf8ToUtf16Iconv(), in, in.size()));
+    }
+    Throughput(state, in.size());
+}
+
+void BM_Str16ToStr8(benchmark::State &state)
+{
+    const std::u16string &in = Utf16Input(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ZETO::Str16ToStr8(in));
+    }
+    Throughput(state, in.size() * 2);
+}
+
+void BM_IcuToUtf8(benchmark::State &state)
+{
+    const std::u16string &in = Utf16Input(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IcuToUtf8(in));
+    }
+    Throughput(state, in.size() * 2);
+}
+
+void BM_IconvUtf16ToUtf8(benchmark::State &state)
+{
+    const std::u16string &in = Utf16Input(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Iconv<std::string>(Utf16ToUtf8Iconv(), in, in.size() * 3));
+    }
+    Throughput(state, in.size() * 2);
+}
+
+// 100 folders of 100 empty files each, made once and removed at exit.
+class Tree {
+public:
+    Tree()
+    {
+        char pattern[] = "/tmp/uvo-bench-tree-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::abort();
+        }
+        root_ = pattern;
+        for (int d = 0; d < 100; ++d) {
+            const std::string folder = root_ + "/folder" + std::to_string(d);
+            std::filesystem::create_directory(folder);
+            for (int f = 0; f < 100; ++f) {
+                std::FILE *file = std::fopen((folder + "/file" + std::to_string(f)).c_str(), "w");
+                if (file == nullptr) {
+                    std::abort();
+                }
+                std::fclose(file);
+            }
+        }
+    }
+    ~Tree() { std::filesystem::remove_all(root_); }
+    const std::string &Root() const { return root_; }
+
+private:
+    std::string root_;
+};
+
+const Tree &BenchTree()
+{
+    static const Tree tree;
+    return tree;
+}
+
+std::vector<std::string> IteratorFiles(const std::string &root)
+{
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_directory()) {
+            files.push_back(entry.path().string());
+        }
+    }
+    return files;
+}
+
+void BM_GetDirFiles(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::vector<std::string> files;
+        ZETO::GetDirFiles(BenchTree().Root(), files);
+        benchmark::DoNotOptimize(files.data());
+    }
+}
+
+void BM_RecursiveDirectoryIterator(benchmark::State &state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IteratorFiles(BenchTree().Root()));
+    }
+}
+
+BENCHMARK(BM_Str8ToStr16)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IcuFromUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IconvUtf8ToUtf16)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Str16ToStr8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IcuToUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IconvUtf16ToUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetDirFiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecursiveDirectoryIterator)->Unit(benchmark::kMicrosecond);
+
+struct Pair {
+    const char *ours, *baseline;
+    double target; // 0: none
+};
+
+// The pairs compare the same work: both sides give equal results.
+bool SameResults()
+{
+    std::vector<std::string> ours;
+    ZETO::GetDirFiles(BenchTree().Root(), ours);
+    std::vector<std::string> baseline = IteratorFiles(BenchTree().Root());
+    std::sort(ours.begin(), ours.end());
+    std::sort(baseline.begin(), baseline.end());
+    bool same = ours == baseline && ours.size() == 10000;
+    for (int which = 0; which < 2; ++which) {
+        const std::string &in8 = Utf8Input(which);
+        const std::u16string &in16 = Utf16Input(which);
+        same = same && IcuToUtf16(in8) == in16 &&
+               Iconv<std::u16string>(Utf8ToUtf16Iconv(), in8, in8.size()) == in16 &&
+               ZETO::Str16ToStr8(in16) == in8 && IcuToUtf8(in16) == in8 &&
+               Iconv<std::string>(Utf16ToUtf8Iconv(), in16, in16.size() * 3) == in8;
+    }
+    return same;
+}
+
+void PrintRatios(const uvo_bench::TimedConsoleReporter &reporter)
+{
+    const Pair pairs[] = {
+        {"BM_Str8ToStr16/0", "BM_IcuFromUtf8/0", 0.5},
+        {"BM_Str8ToStr16/0", "BM_IconvUtf8ToUtf16/0", 0},
+        {"BM_Str8ToStr16/1", "BM_IcuFromUtf8/1", 1.0},
+        {"BM_Str8ToStr16/1", "BM_IconvUtf8ToUtf16/1", 0},
+        {"BM_Str16ToStr8/0", "BM_IcuToUtf8/0", 0.5},
+        {"BM_Str16ToStr8/0", "BM_IconvUtf16ToUtf8/0", 0},
+        {"BM_Str16ToStr8/1", "BM_IcuToUtf8/1", 1.0},
+        {"BM_Str16ToStr8/1", "BM_IconvUtf16ToUtf8/1", 0},
+        {"BM_GetDirFiles", "BM_RecursiveDirectoryIterator", 1.0},
+    };
+    std::printf("\n(/0: ASCII, /1: mixed text)\n%-18s %-31s %10s %10s %7s  %s\n", "ours", "baseline",
+                "ours us", "base us", "ratio", "target");
+    for (const Pair &pair : pairs) {
+        const auto ours = reporter.Nanoseconds(pair.ours);
+        const auto baseline = reporter.Nanoseconds(pair.baseline);
+        if (!ours || !baseline) {
+            continue;
+        }
+        const double ratio = *ours / *baseline;
+        char verdict[32] = "-";
+        if (pair.target > 0) {
+            std::snprintf(verdict, sizeof verdict, "<= %.1f %s", pair.target,
+                          ratio <= pair.target ? "met" : "MISSED");
+        }
+        std::printf("%-18s %-31s %10.1f %10.1f %7.3f  %s\n", pair.ours, pair.baseline, *ours / 1000,
+                    *baseline / 1000, ratio, verdict);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!SameResults()) {
+        std::fprintf(stderr, "ours and the baselines disagree: the comparison would be meaningless\n");
+        return 1;
+    }
+    std::vector<char *> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=7";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
