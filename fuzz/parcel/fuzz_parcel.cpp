@@ -41,31 +41,71 @@ public:
     {
         int32_t length = 0;
         switch (op % 24) {
-        case 0:
+        case 0: {
+            bool b = false;
             (void)parcel.ReadBool();
-            break;
-        case 1:
-            (void)parcel.ReadInt8();
-            break;
-        case 2:
-            (void)parcel.ReadUint16();
-            break;
-        case 3:
-            (void)parcel.ReadInt32();
-            break;
-        case 4:
-            (void)parcel.ReadInt64();
-            break;
-        case 5:
-            (void)parcel.ReadDouble();
-            break;
-        case 6:
-            (void)parcel.ReadFloat();
-            break;
-        case 7: {
-            uint16_t value = 0;
-            (void)parcel.ReadUint16Unaligned(value);
+            (void)parcel.ReadBool(b);
             (void)parcel.ReadBoolUnaligned();
+            break;
+        }
+        case 1: {
+            int8_t a = 0;
+            uint8_t b = 0;
+            (void)parcel.ReadInt8();
+            (void)parcel.ReadUint8();
+            (void)parcel.ReadInt8(a);
+            (void)parcel.ReadUint8(b);
+            (void)parcel.ReadInt8Unaligned(a);
+            (void)parcel.ReadUint8Unaligned(b);
+            break;
+        }
+        case 2: {
+            int16_t a = 0;
+            uint16_t b = 0;
+            (void)parcel.ReadInt16();
+            (void)parcel.ReadUint16();
+            (void)parcel.ReadInt16(a);
+            (void)parcel.ReadUint16(b);
+            (void)parcel.ReadInt16Unaligned(a);
+            (void)parcel.ReadUint16Unaligned(b);
+            break;
+        }
+        case 3: {
+            int32_t a = 0;
+            uint32_t b = 0;
+            (void)parcel.ReadInt32();
+            (void)parcel.ReadUint32();
+            (void)parcel.ReadInt32(a);
+            (void)parcel.ReadUint32(b);
+            break;
+        }
+        case 4: {
+            int64_t a = 0;
+            uint64_t b = 0;
+            (void)parcel.ReadInt64();
+            (void)parcel.ReadUint64();
+            (void)parcel.ReadInt64(a);
+            (void)parcel.ReadUint64(b);
+            (void)parcel.ReadPointer();
+            break;
+        }
+        case 5: {
+            double a = 0;
+            (void)parcel.ReadDouble();
+            (void)parcel.ReadDouble(a);
+            break;
+        }
+        case 6: {
+            float a = 0;
+            (void)parcel.ReadFloat();
+            (void)parcel.ReadFloat(a);
+            break;
+        }
+        case 7: {
+            std::string text;
+            std::u16string units;
+            (void)parcel.ReadString(text);
+            (void)parcel.ReadString16(units);
             break;
         }
         case 8:

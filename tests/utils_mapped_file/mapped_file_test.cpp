@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <utility>
@@ -101,6 +102,12 @@ TEST_F(MappedFileTest, MissingFilesAreCreatedOnlyWhenAsked)
     MappedFile unsized(readOnly, MapMode::MODE_CREATE | MapMode::MODE_READ_ONLY);
     EXPECT_EQ(unsized.Map(), MAPPING_FAILED);
     EXPECT_FALSE(ZETO::FileExists(readOnly));
+
+    // So is one whose end no file offset can hold.
+    std::string endless = dir_.File("endless");
+    MappedFile beyond(endless, MapMode::MODE_CREATE, 4096, std::numeric_limits<off_t>::max());
+    EXPECT_EQ(beyond.Map(), MAPPING_FAILED);
+    EXPECT_FALSE(ZETO::FileExists(endless));
 }
 
 TEST_F(MappedFileTest, ModesChooseSharingAndAccess)
@@ -181,6 +188,13 @@ TEST_F(MappedFileTest, ResizesWithAndWithoutGrowingTheFile)
     ASSERT_EQ(file.Resize(16384, true), MAPPING_OK);
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 20000) << "shrinking never truncates the file";
+
+    MappedFile later(path, MapMode::MODE_DEFAULT, 4096, 4096);
+    ASSERT_EQ(later.Map(), MAPPING_OK);
+    EXPECT_EQ(later.Resize(std::numeric_limits<off_t>::max(), true), MAPPING_FAILED);
+    EXPECT_EQ(later.Size(), 4096);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 20000);
 }
 
 TEST_F(MappedFileTest, ChangesUnmapAndApplyAtTheNextMap)

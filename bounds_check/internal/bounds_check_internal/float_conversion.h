@@ -65,11 +65,11 @@ struct DirectFloat {
     char digits[kCapacity];
 };
 
-// Produces the text of a double for f, F, e, E, g and G with the exactly
-// rounded conversion of std::to_chars, when that is byte for byte what the
-// platform writes: no '#' flag, '.' as the locale's decimal point, rounding
-// to nearest, and a precision whose text fits DirectFloat. False otherwise:
-// the conversion is then delegated.
+// Produces the text of a double for f, F, e, E, g and G, exactly rounded
+// (integer arithmetic where 64 bits hold the digits, else std::to_chars),
+// when that is byte for byte what the platform writes: no '#' flag, '.' as the locale's decimal point,
+// rounding to nearest, and a precision whose text fits DirectFloat. False otherwise: the conversion is then
+// delegated.
 bool ConvertFloatDirectly(const Conversion &conv, double value, DirectFloat &text);
 
 // Pads the text as the platform does: spaces before it, zeros after the sign

@@ -274,9 +274,10 @@ private:
         return EngineStatus::Ok;
     }
 
-    // Convert, IntegerField and Field are forced inline into the
-    // conversion loop: as separate calls, their frames and saved registers
-    // cost about a fifth of a short conversion's time.
+    // Run, RunConversion, Convert, IntegerField and Field are forced inline
+    // into one conversion loop, Floating is kept out of it: as separate
+    // calls, their frames and saved registers cost about a fifth of a short
+    // conversion's time.
     [[gnu::always_inline]] EngineStatus Convert(CharT type, const CharT *convStart, const CharT *convEnd)
     {
         switch (type) {
@@ -518,7 +519,6 @@ private:
         return Field(nullptr, 0, text);
     }
 
-    // Kept out of the conversion loop, whose integer paths it would crowd.
     [[gnu::noinline]] EngineStatus Floating(const CharT *convStart, const CharT *convEnd)
     {
         conv_.type = static_cast<char>(convEnd[0]);

@@ -20,7 +20,9 @@ constexpr long kEndOfInput = -1;
 // Space and 9 to 13: the separators of s conversions in both engines.
 inline bool IsAsciiSpace(long ch)
 {
-    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+    // One bit a character up to ' ': 9 to 13 and 32 are set.
+    constexpr unsigned long long kSpaces = (1ull << ' ') | (0x1Full << '\t');
+    return static_cast<unsigned long>(ch) <= ' ' && ((kSpaces >> ch) & 1) != 0;
 }
 
 template <typename CharT> struct ScanTraits;

@@ -128,4 +128,9 @@ int AshmemGetProt(int fd)
     return DriverCommand(fd, UVO_ASHMEM_GET_PROT_MASK, 0);
 }
 
+bool AshmemMapFits(int fd, size_t length)
+{
+    return !IsMemoryFileRegion(fd) || MemoryFileHolds(fd, length);
+}
+
 } // namespace ZETO

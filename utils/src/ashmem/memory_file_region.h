@@ -12,7 +12,8 @@
 
 namespace ZETO {
 
-// True when fd is a memory file rather than a descriptor of the driver.
+// True when fd is a region made here (a sealable memory file), not one of
+// the driver nor any other file.
 bool IsMemoryFileRegion(int fd);
 // A new region's descriptor, or a negative value (messages as the driver's).
 int CreateMemoryFileRegion(const char *name, size_t size);
@@ -22,6 +23,10 @@ int SetMemoryFileProtection(int fd, int prot);
 int GetMemoryFileProtection(int fd);
 // The size, or -1.
 int GetMemoryFileSize(int fd);
+// Whether length bytes from the start lie in the region's pages (its size
+// rounded up to a page), the most the driver maps of its regions: the file
+// would map more, and touching pages beyond its end raises SIGBUS.
+bool MemoryFileHolds(int fd, size_t length);
 
 } // namespace ZETO
 

@@ -1,6 +1,7 @@
 // Construction, capacity, cursors and the parcel's memory.
+#include "parcel/parcel_access.h"
+
 #include <uvofyrofw/bounded_memory.h>
-#include <uvofyrofw/parcel.h>
 
 #include <log_base_internal/utils_log.h>
 
@@ -179,11 +180,7 @@ bool Parcel::RewindWrite(size_t newPosition)
 
 void Parcel::SkipBytes(size_t bytes)
 {
-    if (bytes <= GetReadableBytes()) {
-        readCursor_ += bytes;
-    } else if (readCursor_ < dataCapacity_) {
-        readCursor_ = dataCapacity_;
-    }
+    ParcelAccess::Skip(*this, bytes);
 }
 
 // A null address with a size would let the readers dereference null: refused.

@@ -64,8 +64,19 @@ public:
         parcel.dataSize_ += size;
     }
 
+    // SkipBytes: past the end, the read cursor goes to the capacity.
+    static void Skip(Parcel &parcel, size_t bytes)
+    {
+        if (bytes <= Readable(parcel)) {
+            parcel.readCursor_ += bytes;
+        } else if (parcel.readCursor_ < parcel.dataCapacity_) {
+            parcel.readCursor_ = parcel.dataCapacity_;
+        }
+    }
+
     static uint8_t *WritePosition(Parcel &parcel) { return parcel.data_ + parcel.writeCursor_; }
     static const uint8_t *ReadPosition(const Parcel &parcel) { return parcel.data_ + parcel.readCursor_; }
+    static size_t ReadCursor(const Parcel &parcel) { return parcel.readCursor_; }
     static void MoveReadCursor(Parcel &parcel, size_t position) { parcel.readCursor_ = position; }
 };
 

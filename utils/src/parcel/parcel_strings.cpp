@@ -19,7 +19,7 @@ constexpr int32_t INVALID_LENGTH = 0x7FFFFFFF;
 // length receives the length word whenever one was read.
 template <typename Char> bool ReadText(Parcel &parcel, std::basic_string<Char> &text, int32_t &length)
 {
-    const size_t start = parcel.GetReadPosition();
+    const size_t start = ParcelAccess::ReadCursor(parcel);
     if (!ParcelAccess::Read(parcel, length)) {
         return false;
     }
@@ -28,15 +28,15 @@ template <typename Char> bool ReadText(Parcel &parcel, std::basic_string<Char> &
     }
     const size_t units = static_cast<size_t>(length);
     const size_t need = (units + 1) * sizeof(Char);
-    if (need > parcel.GetReadableBytes()) {
+    if (need > ParcelAccess::Readable(parcel)) {
         ParcelAccess::MoveReadCursor(parcel, start);
         return false;
     }
     const uint8_t *chars = ParcelAccess::ReadPosition(parcel);
     size_t padded = 0;
     PaddedSize(need, padded);
-    ParcelAccess::MoveReadCursor(parcel, parcel.GetReadPosition() + need);
-    parcel.SkipBytes(padded - need);
+    ParcelAccess::MoveReadCursor(parcel, start + sizeof(int32_t) + need);
+    ParcelAccess::Skip(parcel, padded - need);
     Char terminator;
     memcpy(&terminator, chars + units * sizeof(Char), sizeof(Char));
     if (terminator != 0) {
@@ -130,7 +130,7 @@ bool Parcel::WriteString8WithLength(const char *value, size_t len)
     if (value == nullptr) {
         return WriteInt32(NULL_STRING_LENGTH);
     }
-    if (len > MAX_STRING8_LENGTH || !WriteInt32(static_cast<int32_t>(len))) {
+    if (len > MAX_STRING8_LENGTH || !ParcelAccess::Write(*this, static_cast<int32_t>(len))) {
         return false;
     }
     return WriteBufferAddTerminator(value, len + 1, sizeof(char));
@@ -141,7 +141,7 @@ bool Parcel::WriteString16WithLength(const char16_t *value, size_t len)
     if (value == nullptr) {
         return WriteInt32(NULL_STRING_LENGTH);
     }
-    if (len > MAX_STRING16_LENGTH || !WriteInt32(static_cast<int32_t>(len))) {
+    if (len > MAX_STRING16_LENGTH || !ParcelAccess::Write(*this, static_cast<int32_t>(len))) {
         return false;
     }
     return WriteBufferAddTerminator(value, (len + 1) * sizeof(char16_t), sizeof(char16_t));

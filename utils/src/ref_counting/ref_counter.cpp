@@ -197,4 +197,45 @@ bool RefCounter::AttemptIncStrong(const void *objectId)
 
 void RefCounter::DebugRefBase(const void *) {}
 
+// The two operations every strong handle calls live beside the counter, so
+// that the counter's operations run inline in them.
+void RefBase::IncStrongRef(const void *objectId)
+{
+    if (refs_ == nullptr) {
+        return;
+    }
+    // Every strong reference carries a weak one.
+    refs_->IncWeakRefCount(objectId);
+    const int old = refs_->IncStrongRefCount(objectId);
+    if (old < 0) {
+        return;
+    }
+    if (old == INITIAL_STRONG_VALUE) {
+        OnFirstStrongRef(objectId);
+    } else if (old == 0 && !refs_->IsLifeTimeExtended()) {
+        UTILS_LOGF("%{public}p still incStrongRef after last strong ref", static_cast<const void *>(this));
+    }
+}
+
+void RefBase::DecStrongRef(const void *objectId)
+{
+    // The object may be deleted half-way; the counter outlives it.
+    RefCounter *const refs = refs_;
+    if (refs == nullptr) {
+        return;
+    }
+    // Logs a release of a reference that was never taken.
+    const int old = refs->DecStrongRefCount(objectId);
+    if (old != INITIAL_STRONG_VALUE && old < 1) {
+        UTILS_LOGF("%{public}p call decStrongRef too many times", static_cast<const void *>(this));
+    } else if (old == 1) {
+        AcquireAfterLastRelease([refs] { return refs->GetStrongRefCount(); });
+        OnLastStrongRef(objectId);
+        if (!refs->IsLifeTimeExtended() && refs->IsRefPtrValid()) {
+            RefPtrCallback();
+        }
+    }
+    refs->DecWeakRefCount(objectId);
+}
+
 } // namespace ZETO
