@@ -1,5 +1,7 @@
-// The framework's cost and concurrency on the host platform, each figure
-// beside its baseline in the same run:
+// The framework's cost and concurrency on the host platform, with a kolog
+// reader bound at the log socket (as the log daemon always is on the device,
+// so every record is written), each figure beside its baseline in the same
+// run:
 //  - per request: FyroProcess against the hand-written direct client doing
 //    the same device work, for every kind, with the cache model off;
 //  - parallel throughput: three instances of three different kinds against
@@ -9,12 +11,13 @@
 #include "bench_requests.h"
 #include "host/testing/direct_client.h"
 #include "host/testing/host_fixture.h"
+#include "log_reader.h"
 #include "parallel_throughput.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <uvo_contracts/kolog.h>
 #include <string>
+#include <uvo_contracts/kolog.h>
 #include <uvo_host/emulator_control.h>
 
 namespace {
@@ -81,13 +84,17 @@ void ReportPerRequest(int argc, char **argv)
     uvo_bench::TimedConsoleReporter times(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&times);
     auto micros = [&times](const std::string &name) { return times.Nanoseconds(name).value_or(0.0) / 1e3; };
-    std::printf("\nPer request, %ux%u, cache model off (ratio: framework / direct, target <= 1.3)\n",
+    std::printf("\nPer request, %ux%u, cache model off, a kolog reader bound (ratio: framework / direct)\n",
                 BENCH_WIDTH, BENCH_HEIGHT);
-    std::printf("%-6s %14s %14s %8s\n", "kind", "framework us", "direct us", "ratio");
+    std::printf("%-6s %14s %14s %8s %8s\n", "kind", "framework us", "direct us", "ratio", "target");
     for (const fyro_client::FyroKind &kind : fyro_client::FyroKinds()) {
         double ours = micros(std::string("framework/") + kind.word);
         double base = micros(std::string("direct/") + kind.word);
-        std::printf("%-6s %14.1f %14.1f %8.3f\n", kind.word, ours, base, base > 0 ? ours / base : 0.0);
+        // fm's device work is about 10 us: the import and mapping the
+        // pipeline requires weigh most.
+        double target = std::string(kind.word) == "fm" ? 5.0 : 1.3;
+        std::printf("%-6s %14.1f %14.1f %8.3f %8.1f\n", kind.word, ours, base, base > 0 ? ours / base : 0.0,
+                    target);
     }
     std::printf("one log record: %.1f us\n", micros("log_record"));
     uvo_emu_reset();
@@ -118,7 +125,13 @@ void ReportParallel()
 int main(int argc, char **argv)
 {
     uvo_host::HostFixture host;
+    LogReader reader(host.Root());
+    if (!reader.Ready()) {
+        std::fprintf(stderr, "bench_framework: the kolog reader did not start\n");
+        return 1;
+    }
     ReportPerRequest(argc, argv);
     ReportParallel();
+    std::printf("\n%s\n", reader.Stop().c_str());
     return 0;
 }

@@ -61,4 +61,38 @@ TEST_P(AshmemSharingTest, NarrowedRegionsRefuseWritableMappingsInTheChild)
 
 UVO_ASHMEM_SOURCES(AshmemSharingTest);
 
+// A memory file's mask is narrowed by its owner only; a refused narrowing
+// changes nothing.
+using MemoryFileSharingTest = AshmemTest;
+
+TEST_P(MemoryFileSharingTest, OnlyTheOwnerNarrowsTheMask)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a child of another user needs root to start";
+    }
+    sptr<Ashmem> region = Ashmem::CreateAshmem("owned", 4096);
+    ASSERT_NE(region, nullptr);
+    const int fd = region->GetAshmemFd();
+    constexpr int kNoOtherUser = 3;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(kNoOtherUser);
+        }
+        _exit(ZETO::AshmemSetProt(fd, PROT_READ) < 0 ? 0 : 1);
+    }
+    const int status = WaitForChild(pid);
+    if (status == kNoOtherUser) {
+        GTEST_SKIP() << "the child could not become another user";
+    }
+    ASSERT_EQ(status, 0) << "another user narrowed the mask";
+    EXPECT_EQ(region->GetProtection() & PROT_WRITE, PROT_WRITE) << "the refused narrowing left a trace";
+    ASSERT_TRUE(region->MapReadAndWriteAshmem());
+    EXPECT_TRUE(region->WriteToAshmem("w", 1, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryFile, MemoryFileSharingTest, ::testing::Values(RegionSource::MEMORY_FILE),
+                         SourceName);
+
 } // namespace

@@ -1,9 +1,13 @@
 // Regions: creation, names and sizes, bounds of reads and writes, and the
 // protection mask.
 #include "ashmem_fixture.h"
+#include "open_fds.h"
+#include "temp_dir.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -35,6 +39,14 @@ TEST_P(AshmemTest, CreatesRegionsOfTheRequestedSize)
     }
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the object closed its descriptor";
     EXPECT_EQ(ZETO::AshmemGetSize(-1), -1);
+}
+
+TEST_P(AshmemTest, FailedCreationsCloseTheirDescriptor)
+{
+    const std::set<int> before = OpenFds();
+    EXPECT_LT(ZETO::AshmemCreate("huge", SIZE_MAX), 0);
+    EXPECT_EQ(Logged("AshmemCreate: Failed to set size, size= 18446744073709551615"), 1u);
+    EXPECT_EQ(OpenFds(), before);
 }
 
 TEST_P(AshmemTest, RefusesInvalidParameters)
@@ -161,6 +173,25 @@ TEST_P(AshmemTest, RemappingReleasesTheEarlierMapping)
     EXPECT_EQ(region->ReadFromAshmem(1, 0), nullptr);
 }
 
+// A size given with a descriptor (from another process, say) that is larger
+// than the region: no mapping whose far pages do not exist.
+TEST_P(AshmemTest, MappingsLargerThanTheRegionFail)
+{
+    const int fd = ZETO::AshmemCreate("short", 4096);
+    ASSERT_GE(fd, 0);
+    Ashmem region(fd, 8192);
+    EXPECT_FALSE(region.MapReadAndWriteAshmem());
+    EXPECT_EQ(Logged("Failed to exec mmap"), 1u);
+    EXPECT_EQ(region.ReadFromAshmem(1, 4096), nullptr);
+
+    // Within the region's last page is what the driver allows too.
+    const int small = ZETO::AshmemCreate("small", 100);
+    ASSERT_GE(small, 0);
+    Ashmem paged(small, 4096);
+    ASSERT_TRUE(paged.MapReadAndWriteAshmem());
+    EXPECT_TRUE(paged.WriteToAshmem("end", 3, 4093));
+}
+
 TEST_P(AshmemTest, ClosingReleasesDescriptorZeroToo)
 {
     const int fd = ZETO::AshmemCreate("zero", 4096);
@@ -185,13 +216,67 @@ TEST_P(AshmemTest, CommandsOnOtherDescriptorsFail)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    EXPECT_LT(ZETO::AshmemSetProt(fds[0], PROT_READ), 0);
-    EXPECT_LT(ZETO::AshmemGetSize(fds[0]), 0);
+    // A file on disk, and a memory file that is not a region (not sealable).
+    TempDir dir;
+    const std::string path = dir.File("not-a-region");
+    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0444);
+    const int foreign = memfd_create("foreign", MFD_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(foreign, 0);
+    ASSERT_EQ(ftruncate(file, 4096), 0);
+    ASSERT_EQ(ftruncate(foreign, 4096), 0);
+    ASSERT_EQ(fchmod(foreign, 0444), 0);
+    for (int fd : {fds[0], file, foreign}) {
+        EXPECT_LT(ZETO::AshmemSetProt(fd, 0), 0) << LinkOf(fd);
+        EXPECT_LT(ZETO::AshmemGetSize(fd), 0) << LinkOf(fd);
+        EXPECT_EQ(Ashmem(dup(fd), 4096).GetProtection(), -1) << LinkOf(fd);
+    }
+    struct stat st = {};
+    ASSERT_EQ(fstat(file, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u) << "the file's permissions are not the caller's mask";
+    ASSERT_EQ(fstat(foreign, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    close(foreign);
+    close(file);
     close(fds[0]);
     close(fds[1]);
 }
 
 UVO_ASHMEM_SOURCES(AshmemTest);
+
+// What the memory-file replacement enforces, and what it only records.
+using MemoryFileRegionTest = AshmemTest;
+
+TEST_P(MemoryFileRegionTest, SizesAreFixedAndUnnamedRegionsHaveAnEmptyLabel)
+{
+    const int fd = ZETO::AshmemCreate(nullptr, 4096);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(LinkOf(fd), "/memfd: (deleted)");
+    EXPECT_NE(ftruncate(fd, 8192), 0);
+    EXPECT_NE(ftruncate(fd, 0), 0);
+    EXPECT_EQ(ZETO::AshmemGetSize(fd), 4096);
+    close(fd);
+}
+
+TEST_P(MemoryFileRegionTest, NarrowingStopsWritesAndOnlyRecordsTheRest)
+{
+    sptr<Ashmem> region = Ashmem::CreateAshmem("recorded", 4096);
+    ASSERT_NE(region, nullptr);
+    const int fd = region->GetAshmemFd();
+    ASSERT_EQ(pwrite(fd, "w", 1, 0), 1);
+    ASSERT_TRUE(region->SetProtection(PROT_READ));
+    EXPECT_LT(pwrite(fd, "w", 1, 0), 0) << "write() is refused once PROT_WRITE is gone";
+    ASSERT_TRUE(region->SetProtection(0));
+    EXPECT_EQ(region->GetProtection(), 0);
+    void *data = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    EXPECT_NE(data, MAP_FAILED) << "PROT_READ leaving the mask is not enforced on mmap";
+    if (data != MAP_FAILED) {
+        munmap(data, 4096);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryFile, MemoryFileRegionTest, ::testing::Values(RegionSource::MEMORY_FILE),
+                         SourceName);
 
 // A "/dev/ashmem" that is not a character device is refused.
 TEST(AshmemDeviceTest, RefusesADeviceThatIsNoCharacterDevice)

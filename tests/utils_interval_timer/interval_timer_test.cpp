@@ -163,13 +163,18 @@ TEST_F(TimerTest, RegistrationsBeforeAShutdownDoNotFireAfterTheNextSetup)
 {
     Timer timer("restart", -1);
     ASSERT_EQ(timer.Setup(), TIMER_OK);
-    timer.Register(recorder_.Tag('x'), 100, false);
+    const uint32_t old = timer.Register(recorder_.Tag('x'), 100, false);
     timer.Shutdown(true);
     ASSERT_EQ(timer.Setup(), TIMER_OK);
     timer.Register(recorder_.Tag('y'), 20, true);
-    ASSERT_TRUE(Eventually([&] { return recorder_.Count('y') == 1; }));
-    std::this_thread::sleep_for(250ms);
+    // A new periodic registration of the old one's interval runs: it gets a
+    // descriptor of its own, not the one the last loop took out of epoll.
+    const uint32_t fresh = timer.Register(recorder_.Tag('z'), 100, false);
+    EXPECT_TRUE(Eventually([&] { return recorder_.Count('y') == 1 && recorder_.Count('z') >= 2; }));
     EXPECT_EQ(recorder_.Count('x'), 0u);
+    timer.Unregister(old);
+    timer.Unregister(fresh);
+    EXPECT_TRUE(Eventually([&] { return NewTimerFds() == 0; })) << "both descriptors of the interval go";
     timer.Shutdown(true);
 }
 
@@ -189,13 +194,19 @@ TEST_F(TimerTest, PeriodicCountsFollowTheInterval)
 {
     Timer timer("pace", 10);
     ASSERT_EQ(timer.Setup(), TIMER_OK);
+    const auto registered = std::chrono::steady_clock::now();
     const uint32_t id = timer.Register(recorder_.Tag('t'), 50, false);
     std::this_thread::sleep_for(1000ms);
     timer.Unregister(id);
     const size_t count = recorder_.Count('t');
+    // The sleep may last well beyond a second on a loaded machine: the upper
+    // bound follows the time that really passed (one expiry every 50 ms, one
+    // more for a callback under way).
+    const auto passed = std::chrono::steady_clock::now() - registered;
+    const size_t most = static_cast<size_t>(passed / 50ms) + 1;
     // About 20 expiries; a loaded machine may deliver fewer, never more.
     EXPECT_GE(count, 4u);
-    EXPECT_LE(count, 21u);
+    EXPECT_LE(count, most);
     timer.Shutdown(true);
 }
 
@@ -208,6 +219,8 @@ TEST_F(TimerTest, CallbacksRegisterAndUnregisterOnTheirOwnTimer)
     auto done = std::make_shared<std::promise<void>>();
     self = timer.Register(
         [&] {
+            // The first expiry may come before Register has returned here.
+            EXPECT_TRUE(Eventually([&] { return self.load() != 0; }));
             ++periodicRuns;
             timer.Unregister(self.load());
             timer.Register([done] { done->set_value(); }, 10, true);
@@ -228,6 +241,9 @@ TEST_F(TimerTest, AnEntryUnregisteredByAnEarlierCallbackOfTheSameExpiryIsNotCall
     std::atomic<int> firstRuns{0};
     timer.Register(
         [&] {
+            // The first expiry may come before the second Register has
+            // returned here.
+            EXPECT_TRUE(Eventually([&] { return second.load() != 0; }));
             ++firstRuns;
             timer.Unregister(second.load());
         },

@@ -1,17 +1,30 @@
 // Mapping a window of a file: normalisation against the page and the file,
 // creation, resizing, changes of parameters, moves and release.
+// The umbrella header first, as clients include it: its I/O reactor part,
+// with an ErrCode of its own in ZETO::Utils, comes before mapped_file.h.
+#include <uvofyrofw/zeto.h>
+
 #include "mapped_file_fixture.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <utility>
 
 using ZETO::Utils::MAPPING_FAILED;
 using ZETO::Utils::MAPPING_INVALID;
 using ZETO::Utils::MAPPING_NOT_APPLICABLE;
 using ZETO::Utils::MAPPING_OK;
+
+// The results are ZETO::ErrCode, as the library was built with, whatever
+// else a client includes.
+static_assert(std::is_same<decltype(std::declval<MappedFile &>().Map()), ZETO::ErrCode>::value,
+              "MappedFile results are ZETO::ErrCode");
+static_assert(std::is_same<std::remove_const_t<decltype(MAPPING_OK)>, ZETO::ErrCode>::value,
+              "the result codes are ZETO::ErrCode");
 
 namespace {
 
@@ -101,6 +114,12 @@ TEST_F(MappedFileTest, MissingFilesAreCreatedOnlyWhenAsked)
     MappedFile unsized(readOnly, MapMode::MODE_CREATE | MapMode::MODE_READ_ONLY);
     EXPECT_EQ(unsized.Map(), MAPPING_FAILED);
     EXPECT_FALSE(ZETO::FileExists(readOnly));
+
+    // So is one whose end no file offset can hold.
+    std::string endless = dir_.File("endless");
+    MappedFile beyond(endless, MapMode::MODE_CREATE, 4096, std::numeric_limits<off_t>::max());
+    EXPECT_EQ(beyond.Map(), MAPPING_FAILED);
+    EXPECT_FALSE(ZETO::FileExists(endless));
 }
 
 TEST_F(MappedFileTest, ModesChooseSharingAndAccess)
@@ -181,6 +200,13 @@ TEST_F(MappedFileTest, ResizesWithAndWithoutGrowingTheFile)
     ASSERT_EQ(file.Resize(16384, true), MAPPING_OK);
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 20000) << "shrinking never truncates the file";
+
+    MappedFile later(path, MapMode::MODE_DEFAULT, 4096, 4096);
+    ASSERT_EQ(later.Map(), MAPPING_OK);
+    EXPECT_EQ(later.Resize(std::numeric_limits<off_t>::max(), true), MAPPING_FAILED);
+    EXPECT_EQ(later.Size(), 4096);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 20000);
 }
 
 TEST_F(MappedFileTest, ChangesUnmapAndApplyAtTheNextMap)

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -73,6 +75,47 @@ private:
     std::thread thread_;
 };
 
+// Tells when a thread has spun for a while since it called Starting: its CPU
+// time has grown by kSpin, which no thread spends on its way into a lock.
+// Small, since a waiter that yields gets little CPU time on a crowded machine
+// (about 1 ms a second with three busy loops on two cores under tsan).
+class SpinWatch {
+public:
+    // On the watched thread, right before the call that spins.
+    void Starting()
+    {
+        clockid_t clock;
+        pthread_getcpuclockid(pthread_self(), &clock);
+        clock_ = clock;
+        start_ = CpuTime(clock);
+        started_ = true;
+    }
+    bool HasSpun() const
+    {
+        return WaitFor([this] {
+            // A thread that has ended has no clock any more: answered at
+            // once, and the checks that follow fail.
+            return started_.load() && CpuTime(clock_.load()) - start_.load() >= kSpin;
+        });
+    }
+
+private:
+    static constexpr std::chrono::nanoseconds kSpin{std::chrono::milliseconds(2)};
+
+    static std::chrono::nanoseconds CpuTime(clockid_t clock)
+    {
+        timespec now = {};
+        if (clock_gettime(clock, &now) != 0) {
+            return std::chrono::hours(1);
+        }
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    }
+
+    std::atomic<clockid_t> clock_{};
+    std::atomic<std::chrono::nanoseconds> start_{};
+    std::atomic<bool> started_{false};
+};
+
 TEST(SpinRWLock, ReadersShareAndAWriterWaitsForAllOfThem)
 {
     for (bool writeFirst : {false, true}) {
@@ -125,15 +168,17 @@ TEST(SpinRWLock, AWaitingWriterHoldsNewReadersOffOnlyWithWriteFirst)
         RWLock lock(writeFirst);
         Reader first(lock);
         ASSERT_TRUE(WaitFor([&] { return first.Inside(); }));
-        std::atomic<bool> writerStarted{false}, writerInside{false};
+        SpinWatch spin;
+        std::atomic<bool> writerInside{false};
         LockCall writer([&] {
-            writerStarted = true;
+            spin.Starting();
             lock.LockWrite();
             writerInside = true;
             lock.UnLockWrite();
         });
-        ASSERT_TRUE(WaitFor([&] { return writerStarted.load(); }));
-        std::this_thread::sleep_for(kStaysBlocked); // the writer is spinning now
+        // Only a writer that is waiting spins that long: it has announced
+        // itself, however late a loaded machine ran it.
+        ASSERT_TRUE(spin.HasSpun());
         EXPECT_FALSE(writer.Done());
 
         Reader second(lock);

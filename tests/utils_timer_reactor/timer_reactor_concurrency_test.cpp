@@ -58,13 +58,19 @@ TEST(TimerReactorConcurrency, PeriodicTimerFiresAtItsPace)
     LoopThread loop(-1);
     std::atomic<int> calls{0};
     int fd = -1;
+    const auto scheduled = std::chrono::steady_clock::now();
     ASSERT_EQ(loop.Reactor().ScheduleTimer([&](int) { ++calls; }, 20, fd, false), TIMER_OK);
     std::this_thread::sleep_for(500ms);
     loop.Reactor().CancelTimer(fd);
     const int seen = calls.load();
+    // The sleep may last well beyond 500 ms on a loaded machine: the upper
+    // bound follows the time that really passed (one expiry every 20 ms, one
+    // more for a dispatch under way).
+    const auto passed = std::chrono::steady_clock::now() - scheduled;
+    const int most = static_cast<int>(passed / 20ms) + 1;
     // About 25 expiries; a loaded machine may deliver fewer.
     EXPECT_GE(seen, 3);
-    EXPECT_LE(seen, 26);
+    EXPECT_LE(seen, most);
     std::this_thread::sleep_for(100ms);
     EXPECT_LE(calls.load(), seen + 1) << "a cancelled timer stops (one dispatch may be under way)";
 }

@@ -6,7 +6,8 @@
 // - the name labels the memory file (shown in /proc/<pid>/fd links and maps),
 //   cut to its first 249 bytes; an unnamed region has an empty label;
 // - the size is fixed at creation (the file is sealed against growing and
-//   shrinking);
+//   shrinking), and an Ashmem given a larger size than its region's pages
+//   does not map, as with the driver;
 // - the protection mask only narrows. Taking PROT_WRITE away seals the file
 //   against future writes: new writable mappings and write() fail, mappings
 //   made before stay writable, as with the driver. Taking PROT_READ or

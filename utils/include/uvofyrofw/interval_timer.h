@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,7 +102,10 @@ private:
     std::thread loop_;
     std::unique_ptr<EventReactor> reactor_;
     std::map<int, uint32_t> fdIntervals_;
-    std::mutex mutex_; // the three maps and wakeFd_
+    // Descriptors of fdIntervals_ that the end of a loop took out of epoll:
+    // they never fire again, so no new registration shares them.
+    std::set<int> withdrawnFds_;
+    std::mutex mutex_; // the maps, withdrawnFds_ and wakeFd_
     // Setup, Shutdown and the destructor; never held while waiting for the
     // loop thread, whose callbacks may call Setup and Shutdown.
     std::mutex lifecycleMutex_;

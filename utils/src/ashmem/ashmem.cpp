@@ -34,7 +34,9 @@ Ashmem::~Ashmem()
 
 bool Ashmem::MapAshmem(int mapType)
 {
-    void *start = mmap(nullptr, static_cast<size_t>(memorySize_), mapType, MAP_SHARED, memoryFd_, 0);
+    const size_t length = static_cast<size_t>(memorySize_);
+    void *start = AshmemMapFits(memoryFd_, length) ? mmap(nullptr, length, mapType, MAP_SHARED, memoryFd_, 0)
+                                                   : MAP_FAILED;
     if (start == MAP_FAILED) {
         UTILS_LOGE("Failed to exec mmap");
         return false;

@@ -128,4 +128,18 @@ int AshmemGetProt(int fd)
     return DriverCommand(fd, UVO_ASHMEM_GET_PROT_MASK, 0);
 }
 
+bool AshmemMapFits(int fd, size_t length)
+{
+    // A file (a memory-file region or any other) would be mapped beyond its
+    // last page, and touching those pages raises SIGBUS; the driver refuses
+    // such mappings of its regions itself. One fstat: this is on every map.
+    struct stat st;
+    if (RetryOnInterrupt([&] { return fstat(fd, &st); }) != 0 || !S_ISREG(st.st_mode)) {
+        return true;
+    }
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t size = static_cast<size_t>(st.st_size);
+    return length <= size / page * page + (size % page != 0 ? page : 0);
+}
+
 } // namespace ZETO

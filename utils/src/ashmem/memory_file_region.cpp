@@ -46,12 +46,38 @@ int NewMemoryFile(const char *name)
     return fd;
 }
 
+// The mask, and the permission bits it is kept in; false on failure.
+bool ReadProtection(int fd, int &prot, mode_t &mode)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        return false;
+    }
+    const int seals = fcntl(fd, F_GET_SEALS);
+    if (seals < 0) {
+        return false;
+    }
+    mode = st.st_mode & 07777;
+    prot = ((mode & S_IRUSR) != 0 ? PROT_READ : 0) | ((mode & S_IXUSR) != 0 ? PROT_EXEC : 0);
+    if ((mode & S_IWUSR) != 0 && (seals & (F_SEAL_WRITE | F_SEAL_FUTURE_WRITE)) == 0) {
+        prot |= PROT_WRITE;
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsMemoryFileRegion(int fd)
 {
+    // Regions are sealable memory files. Every other file of a memory file
+    // system (unsealable memory files included) carries F_SEAL_SEAL, and
+    // other file systems know no seals: neither is a region.
     struct stat st;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    const int seals = fcntl(fd, F_GET_SEALS);
+    return seals >= 0 && (seals & F_SEAL_SEAL) == 0;
 }
 
 int CreateMemoryFileRegion(const char *name, size_t size)
@@ -83,36 +109,36 @@ int CreateMemoryFileRegion(const char *name, size_t size)
 
 int GetMemoryFileProtection(int fd)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        return -1;
-    }
-    const int seals = fcntl(fd, F_GET_SEALS);
-    if (seals < 0) {
-        return -1;
-    }
-    int prot = ((st.st_mode & S_IRUSR) != 0 ? PROT_READ : 0) | ((st.st_mode & S_IXUSR) != 0 ? PROT_EXEC : 0);
-    if ((st.st_mode & S_IWUSR) != 0 && (seals & (F_SEAL_WRITE | F_SEAL_FUTURE_WRITE)) == 0) {
-        prot |= PROT_WRITE;
-    }
-    return prot;
+    int prot = 0;
+    mode_t mode = 0;
+    return ReadProtection(fd, prot, mode) ? prot : -1;
 }
 
 int SetMemoryFileProtection(int fd, int prot)
 {
-    const int current = GetMemoryFileProtection(fd);
-    if (current < 0) {
+    int current = 0;
+    mode_t mode = 0;
+    if (!ReadProtection(fd, current, mode)) {
         return -1;
     }
     if ((prot & ~current) != 0 || (prot & ~kAllProt) != 0) {
         errno = EINVAL;
         return -1;
     }
-    if ((current & PROT_WRITE) != 0 && (prot & PROT_WRITE) == 0 &&
-        fcntl(fd, F_ADD_SEALS, F_SEAL_FUTURE_WRITE) != 0) {
+    // The permission bits first: they refuse everyone but the owner, whereas
+    // any holder of a writable descriptor could add the seal. A seal that
+    // cannot be added puts the bits back, so a refusal changes nothing.
+    if (fchmod(fd, ModeFor(prot)) != 0) {
         return -1;
     }
-    return fchmod(fd, ModeFor(prot)) == 0 ? 0 : -1;
+    if ((current & PROT_WRITE) != 0 && (prot & PROT_WRITE) == 0 &&
+        fcntl(fd, F_ADD_SEALS, F_SEAL_FUTURE_WRITE) != 0) {
+        const int err = errno;
+        fchmod(fd, mode);
+        errno = err;
+        return -1;
+    }
+    return 0;
 }
 
 int GetMemoryFileSize(int fd)

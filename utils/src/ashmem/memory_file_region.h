@@ -12,7 +12,8 @@
 
 namespace ZETO {
 
-// True when fd is a memory file rather than a descriptor of the driver.
+// True when fd is a region made here (a sealable memory file), not one of
+// the driver nor any other file.
 bool IsMemoryFileRegion(int fd);
 // A new region's descriptor, or a negative value (messages as the driver's).
 int CreateMemoryFileRegion(const char *name, size_t size);

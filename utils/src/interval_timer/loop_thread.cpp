@@ -126,7 +126,13 @@ void Timer::MainLoop()
     if (reactor_->SetUp() == TIMER_OK) {
         reactor_->RunLoop(timeoutMs_);
     }
+    // Under the lock, so that a timer registered meanwhile is either taken
+    // out of epoll and marked withdrawn, or armed for the next loop.
+    std::lock_guard<std::mutex> lock(mutex_);
     reactor_->CleanUp();
+    for (const auto &recorded : fdIntervals_) {
+        withdrawnFds_.insert(recorded.first);
+    }
 }
 
 void Timer::WakeLoop()

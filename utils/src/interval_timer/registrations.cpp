@@ -40,6 +40,7 @@ void Timer::Unregister(uint32_t timerId)
         if ((*entry)->once) {
             reactor_->CancelTimer((*entry)->timerFd);
             fdIntervals_.erase((*entry)->timerFd);
+            withdrawnFds_.erase((*entry)->timerFd);
         }
         entries.erase(entry);
     }
@@ -70,6 +71,7 @@ void Timer::DoUnregister(uint32_t interval)
             reactor_->CancelTimer(it->first);
             // Forgotten with its timer: the number may come back as another
             // timer's descriptor.
+            withdrawnFds_.erase(it->first);
             it = fdIntervals_.erase(it);
         } else {
             ++it;
@@ -89,7 +91,7 @@ int Timer::GetTimerFd(uint32_t interval)
         return -1;
     }
     for (const auto &entry : entries->second) {
-        if (!entry->once) {
+        if (!entry->once && withdrawnFds_.count(entry->timerFd) == 0) {
             return entry->timerFd;
         }
     }
@@ -152,6 +154,7 @@ void Timer::EraseUnusedTimerId(uint32_t interval, const std::vector<uint32_t> &u
         }
         reactor_->CancelTimer(entry->timerFd);
         fdIntervals_.erase(entry->timerFd);
+        withdrawnFds_.erase(entry->timerFd);
         byId_.erase(entry->timerId);
         it = entries.erase(it);
         if (entries.empty()) {

@@ -25,6 +25,13 @@ bool HasMode(MapMode mode, MapMode bit)
     return (mode & bit) == bit;
 }
 
+// The file length that holds size bytes at offset; false when off_t cannot
+// hold it (no file can be that long).
+bool LengthFor(off_t size, off_t offset, off_t &length)
+{
+    return !__builtin_add_overflow(size, offset, &length);
+}
+
 } // namespace
 
 // Read once at load, before any mapped file can exist.
@@ -116,7 +123,7 @@ void MappedFile::NormalizeMode()
     }
 }
 
-ErrCode MappedFile::Normalize()
+ZETO::ErrCode MappedFile::Normalize()
 {
     if (isNormed_) {
         return MAPPING_NOT_APPLICABLE;
@@ -151,7 +158,8 @@ bool MappedFile::OpenFile()
             close(fd);
             return false;
         }
-        if (ftruncate(fd, size_ == -1 ? 0 : size_ + offset_) != 0) {
+        off_t length = 0;
+        if ((size_ != -1 && !LengthFor(size_, offset_, length)) || ftruncate(fd, length) != 0) {
             if (close(fd) != 0) {
                 UTILS_LOGW("%{public}s: Failed. Cannot close the file: %{public}s.", "OpenFile",
                            strerror(errno));
@@ -174,14 +182,15 @@ bool MappedFile::SyncFileSize(off_t newSize)
         return true;
     }
     struct stat st = {};
-    if (stat(path_.c_str(), &st) != 0) {
+    off_t length = 0;
+    if (!LengthFor(newSize, offset_, length) || stat(path_.c_str(), &st) != 0) {
         return false;
     }
-    if (st.st_size >= newSize + offset_) {
+    if (st.st_size >= length) {
         UTILS_LOGW("%{public}s: Failed. Unextend file size, no need to sync.", "SyncFileSize");
         return true;
     }
-    return ftruncate(fd_, newSize + offset_) == 0;
+    return ftruncate(fd_, length) == 0;
 }
 
 } // namespace Utils

@@ -1,4 +1,6 @@
-/* Every public interface of the library. Compiles as C and as C++. */
+/* The C interfaces of the library: the accelerator, the bounded runtime and
+   the log client. It stands in the top layer of the C half, above all that it
+   gathers. Compiles as C and as C++. */
 #ifndef UVOFYROFW_UVOFYROFW_H
 #define UVOFYROFW_UVOFYROFW_H
 
