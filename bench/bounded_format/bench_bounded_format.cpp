@@ -10,7 +10,7 @@
 
 #include <uvofyrofw/bounded_format.h>
 
-#include "bench/support/timed_console_reporter.h"
+#include "bench/support/ratio_table.h"
 #include "format/kolog_format.h"
 
 namespace {
@@ -111,37 +111,20 @@ BENCHMARK(BM_glibc_snprintf)->DenseRange(0, kCaseCount - 1);
 BENCHMARK(BM_KologBaseFormat)->DenseRange(0, kCaseCount - 1);
 BENCHMARK(BM_glibc_vsnprintf)->DenseRange(0, kCaseCount - 1);
 
-// The console report, then a table of CPU times and ratios, one row a format.
-class RatioReporter : public uvo_bench::TimedConsoleReporter {
-public:
-    RatioReporter() : TimedConsoleReporter(uvo_bench::Clock::Cpu) {}
-
-    // One row a format: CPU time in ns of ours and of glibc, and the ratio,
-    // for snprintf_s / snprintf and for KologBaseFormat / vsnprintf.
-    void PrintRatios() const
-    {
-        std::printf("\n%-16s | %10s %8s %6s | %10s %9s %6s\n", "format", "snprintf_s", "snprintf", "ratio",
-                    "KologBase", "vsnprintf", "ratio");
-        for (int i = 0; i < kCaseCount; ++i) {
-            const std::string arg = "/" + std::to_string(i);
-            std::printf("%-16s |", kCases[i].format);
-            PrintPair("BM_snprintf_s" + arg, "BM_glibc_snprintf" + arg);
-            PrintPair("BM_KologBaseFormat" + arg, "BM_glibc_vsnprintf" + arg);
-            std::printf("\n");
-        }
-        std::printf("(CPU time medians in ns; ratio ours / glibc, below 1.0 is faster)\n");
+// For each format, snprintf_s / snprintf and KologBaseFormat / vsnprintf,
+// after a note naming the format of each argument.
+void PrintRatios(const uvo_bench::TimedConsoleReporter &reporter)
+{
+    std::vector<uvo_bench::BenchPair> pairs;
+    std::string note = "formats:";
+    for (int i = 0; i < kCaseCount; ++i) {
+        const std::string arg = "/" + std::to_string(i);
+        pairs.push_back({"BM_snprintf_s" + arg, "BM_glibc_snprintf" + arg});
+        pairs.push_back({"BM_KologBaseFormat" + arg, "BM_glibc_vsnprintf" + arg});
+        note += (i == 0 ? " " : ", ") + arg + " \"" + kCases[i].format + "\"";
     }
-
-private:
-    double Time(const std::string &name) const { return Nanoseconds(name).value_or(0.0); }
-
-    void PrintPair(const std::string &ours, const std::string &theirs) const
-    {
-        const double a = Time(ours);
-        const double b = Time(theirs);
-        std::printf(" %10.1f %8.1f %6.2f |", a, b, b == 0 ? 0.0 : a / b);
-    }
-};
+    uvo_bench::PrintRatioTable(reporter, pairs, note);
+}
 
 } // namespace
 
@@ -158,9 +141,9 @@ int main(int argc, char **argv)
     args.insert(args.begin() + 1, {repetitions, interleave, aggregates, minTime});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <uvofyrofw/bounded_runtime.h>
 
 #include "bench/bounded_memory/forward_call.h"
-#include "bench/bounded_memory/ratio_reporter.h"
+#include "bench/support/ratio_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,9 +138,9 @@ template <typename Fn, typename... Args> void Register(const std::string &name, 
         ->ReportAggregatesOnly(true);
 }
 
-std::vector<BenchPair> RegisterAll()
+std::vector<uvo_bench::BenchPair> RegisterAll()
 {
-    std::vector<BenchPair> pairs;
+    std::vector<uvo_bench::BenchPair> pairs;
     constexpr std::size_t kAligned = 0;
     // Runs first, so that no measured pair pays for cold caches or clocks.
     Register("warm-up", Copy<PlatformMemcpy>, std::size_t{4096}, kAligned);
@@ -192,14 +192,14 @@ std::vector<BenchPair> RegisterAll()
 
 int main(int argc, char **argv)
 {
-    const std::vector<BenchPair> pairs = RegisterAll();
+    const std::vector<uvo_bench::BenchPair> pairs = RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.PrintRatios(pairs);
+    uvo_bench::PrintRatioTable(reporter, pairs);
     return 0;
 }

@@ -2,7 +2,7 @@
 // same inputs, in one run; prints the time ratio of each pair at the end.
 #include <uvofyrofw/bounded_scan.h>
 
-#include "bench/support/timed_console_reporter.h"
+#include "bench/support/ratio_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,30 +108,10 @@ const Pair kPairs[] = {
     {"fscanf 100000 integers", ScanFile},
 };
 
-// The console report, then the time ratio of each pair.
-class RatioReporter : public uvo_bench::TimedConsoleReporter {
-public:
-    RatioReporter() : TimedConsoleReporter(uvo_bench::Clock::Real) {}
-
-    void PrintRatios() const
-    {
-        printf("\n%-28s %14s %14s %8s\n", "case", "bounded ns", "libc ns", "ratio");
-        printf("(time per call; for the file case, per pass over the file)\n");
-        for (const Pair &pair : kPairs) {
-            const auto ours = Nanoseconds(Name(pair, true));
-            const auto theirs = Nanoseconds(Name(pair, false));
-            if (!ours || !theirs) {
-                continue;
-            }
-            printf("%-28s %14.1f %14.1f %8.2f\n", pair.name, *ours, *theirs, *ours / *theirs);
-        }
-    }
-
-    static std::string Name(const Pair &pair, bool bounded)
-    {
-        return std::string(pair.name) + (bounded ? " [bounded]" : " [libc]");
-    }
-};
+std::string Name(const Pair &pair, bool bounded)
+{
+    return std::string(pair.name) + (bounded ? " [bounded]" : " [libc]");
+}
 
 } // namespace
 
@@ -140,7 +120,7 @@ int main(int argc, char **argv)
     for (const Pair &pair : kPairs) {
         for (bool bounded : {true, false}) {
             auto *b = benchmark::RegisterBenchmark(
-                RatioReporter::Name(pair, bounded).c_str(),
+                Name(pair, bounded).c_str(),
                 [run = pair.run, bounded](benchmark::State &state) { run(state, bounded); });
             if (pair.run == ScanFile) {
                 b->Unit(benchmark::kMillisecond);
@@ -148,9 +128,13 @@ int main(int argc, char **argv)
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    std::vector<uvo_bench::BenchPair> pairs;
+    for (const Pair &pair : kPairs) {
+        pairs.push_back({Name(pair, true), Name(pair, false)});
+    }
+    uvo_bench::PrintRatioTable(reporter, pairs, "time per call; for the file case, per pass over the file");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,10 +1,9 @@
 // File contents, mapped files and shared memory against the plain system
 // calls they are built on, in one run; prints ours / baseline per pair.
-#include "bench/support/timed_console_reporter.h"
+#include "bench/support/ratio_table.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -185,12 +184,6 @@ BENCHMARK(BM_PlainMmapWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AshmemLifecycle);
 BENCHMARK(BM_BareMemfd);
 
-struct Pair {
-    std::string ours;
-    std::string baseline;
-    double target;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -200,26 +193,16 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string one = std::to_string(kMiB);
     const std::string many = std::to_string(32 * kMiB);
-    const Pair pairs[] = {
-        {"BM_LoadBufferFromFile/" + one, "BM_PlainRead/" + one, 1.2},
-        {"BM_LoadBufferFromFile/" + many, "BM_PlainRead/" + many, 1.2},
-        {"BM_LoadStringFromFile/" + one, "BM_PlainRead/" + one, 1.2},
-        {"BM_LoadStringFromFile/" + many, "BM_PlainRead/" + many, 1.2},
-        {"BM_MappedFileWalk/" + one, "BM_PlainMmapWalk", 1.3},
-        {"BM_MappedFileWalk/" + std::to_string(16 * kMiB), "BM_PlainMmapWalk", 1.3},
-        {"BM_AshmemLifecycle", "BM_BareMemfd", 1.5},
-    };
-    printf("\n%-40s %-24s %8s %7s\n", "ours", "baseline", "ratio", "target");
-    for (const Pair &pair : pairs) {
-        const auto ours = reporter.Nanoseconds(pair.ours);
-        const auto baseline = reporter.Nanoseconds(pair.baseline);
-        if (!ours || !baseline) {
-            continue;
-        }
-        const double ratio = *ours / *baseline;
-        printf("%-40s %-24s %8.2f %7.2f %s\n", pair.ours.c_str(), pair.baseline.c_str(), ratio, pair.target,
-               ratio <= pair.target ? "met" : "MISSED");
-    }
+    uvo_bench::PrintRatioTable(
+        reporter, {
+                      {"BM_LoadBufferFromFile/" + one, "BM_PlainRead/" + one, 1.2},
+                      {"BM_LoadBufferFromFile/" + many, "BM_PlainRead/" + many, 1.2},
+                      {"BM_LoadStringFromFile/" + one, "BM_PlainRead/" + one, 1.2},
+                      {"BM_LoadStringFromFile/" + many, "BM_PlainRead/" + many, 1.2},
+                      {"BM_MappedFileWalk/" + one, "BM_PlainMmapWalk", 1.3},
+                      {"BM_MappedFileWalk/" + std::to_string(16 * kMiB), "BM_PlainMmapWalk", 1.3},
+                      {"BM_AshmemLifecycle", "BM_BareMemfd", 1.5},
+                  });
     benchmark::Shutdown();
     return 0;
 }

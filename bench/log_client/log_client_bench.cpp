@@ -5,7 +5,7 @@
 #include <uvofyrofw/kolog_base.h>
 #include <uvofyrofw/kolog_record.h>
 
-#include "bench/support/timed_console_reporter.h"
+#include "bench/support/ratio_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -219,20 +219,6 @@ BENCHMARK(BM_LoadEightThreadsToKolog)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The console report, then the ratio of the record to its baseline.
-class RatioReporter : public uvo_bench::TimedConsoleReporter {
-public:
-    RatioReporter() : TimedConsoleReporter(uvo_bench::Clock::Real) {}
-
-    void PrintRatio() const
-    {
-        const auto ours = Nanoseconds("BM_KologBasePrint");
-        const auto base = Nanoseconds("BM_ConnectedSocketBaseline");
-        if (ours && base && *base > 0)
-            printf("ratio KologBasePrint / connected-socket baseline: %.2f\n", *ours / *base);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -245,9 +231,9 @@ int main(int argc, char **argv)
     setenv("UVO_HOST_ROOT", g_root.c_str(), 1);
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    uvo_bench::PrintRatioTable(reporter, {{"BM_KologBasePrint", "BM_ConnectedSocketBaseline"}});
     benchmark::Shutdown();
     std::filesystem::remove_all(g_root);
     return 0;

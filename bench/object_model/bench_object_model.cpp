@@ -1,7 +1,7 @@
 // Parcel round trips against appending the same bytes to a std::vector and
 // reading them back with memcpy; sptr copies against the atomic operations
 // the counting design prescribes (its floor) and against std::shared_ptr.
-#include "bench/bounded_memory/ratio_reporter.h"
+#include "bench/support/ratio_table.h"
 
 #include <uvofyrofw/parcel.h>
 #include <uvofyrofw/ref_counting.h>
@@ -214,17 +214,17 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios({
-        {"BM_ParcelInt32", "BM_VectorInt32", 2.0},
-        {"BM_ParcelString", "BM_VectorString", 2.0},
-        {"BM_ParcelBuffer", "BM_VectorBuffer", 1.2},
-        {"BM_SptrCopy/1", "BM_AtomicFloor/1", 1.2},
-        {"BM_SptrCopy/4", "BM_AtomicFloor/4", 1.2},
-        {"BM_SptrCopy/1", "BM_SharedPtrCopy/1", 0},
-        {"BM_SptrCopy/4", "BM_SharedPtrCopy/4", 0},
-    });
+    uvo_bench::PrintRatioTable(reporter, {
+                                             {"BM_ParcelInt32", "BM_VectorInt32", 2.0},
+                                             {"BM_ParcelString", "BM_VectorString", 2.0},
+                                             {"BM_ParcelBuffer", "BM_VectorBuffer", 1.2},
+                                             {"BM_SptrCopy/1", "BM_AtomicFloor/1", 1.2},
+                                             {"BM_SptrCopy/4", "BM_AtomicFloor/4", 1.2},
+                                             {"BM_SptrCopy/1", "BM_SharedPtrCopy/1", 0},
+                                             {"BM_SptrCopy/4", "BM_SharedPtrCopy/4", 0},
+                                         });
     benchmark::Shutdown();
     return 0;
 }

@@ -27,6 +27,8 @@ public:
     // nothing when it did not run or failed.
     std::optional<double> Nanoseconds(const std::string &name) const;
 
+    Clock TimeClock() const { return clock_; }
+
 private:
     Clock clock_;
     std::map<std::string, double> nanoseconds_;

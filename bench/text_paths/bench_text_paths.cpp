@@ -6,7 +6,7 @@
 #include <uvofyrofw/paths.h>
 #include <uvofyrofw/unicode_conversion.h>
 
-#include "bench/support/timed_console_reporter.h"
+#include "bench/support/ratio_table.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
@@ -259,11 +259,6 @@ BENCHMARK(BM_IconvUtf16ToUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetDirFiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecursiveDirectoryIterator)->Unit(benchmark::kMicrosecond);
 
-struct Pair {
-    const char *ours, *baseline;
-    double target; // 0: none
-};
-
 // The pairs compare the same work: both sides give equal results.
 bool SameResults()
 {
@@ -286,7 +281,7 @@ bool SameResults()
 
 void PrintRatios(const uvo_bench::TimedConsoleReporter &reporter)
 {
-    const Pair pairs[] = {
+    const std::vector<uvo_bench::BenchPair> pairs = {
         {"BM_Str8ToStr16/0", "BM_IcuFromUtf8/0", 0.5},
         {"BM_Str8ToStr16/0", "BM_IconvUtf8ToUtf16/0", 0},
         {"BM_Str8ToStr16/1", "BM_IcuFromUtf8/1", 1.0},
@@ -297,23 +292,7 @@ void PrintRatios(const uvo_bench::TimedConsoleReporter &reporter)
         {"BM_Str16ToStr8/1", "BM_IconvUtf16ToUtf8/1", 0},
         {"BM_GetDirFiles", "BM_RecursiveDirectoryIterator", 1.0},
     };
-    std::printf("\n(/0: ASCII, /1: mixed text)\n%-18s %-31s %10s %10s %7s  %s\n", "ours", "baseline",
-                "ours us", "base us", "ratio", "target");
-    for (const Pair &pair : pairs) {
-        const auto ours = reporter.Nanoseconds(pair.ours);
-        const auto baseline = reporter.Nanoseconds(pair.baseline);
-        if (!ours || !baseline) {
-            continue;
-        }
-        const double ratio = *ours / *baseline;
-        char verdict[32] = "-";
-        if (pair.target > 0) {
-            std::snprintf(verdict, sizeof verdict, "<= %.1f %s", pair.target,
-                          ratio <= pair.target ? "met" : "MISSED");
-        }
-        std::printf("%-18s %-31s %10.1f %10.1f %7.3f  %s\n", pair.ours, pair.baseline, *ours / 1000,
-                    *baseline / 1000, ratio, verdict);
-    }
+    uvo_bench::PrintRatioTable(reporter, pairs, "/0: ASCII, /1: mixed text");
 }
 
 } // namespace

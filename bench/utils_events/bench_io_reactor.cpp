@@ -5,6 +5,8 @@
 // run; the ratios are ours / baseline. Only the ring's run is timed.
 #include <uvofyrofw/io_reactor.h>
 
+#include "bench/support/ratio_table.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -190,47 +192,6 @@ void BM_Libevent(benchmark::State &state)
 }
 #endif
 
-void PrintRatio(const std::map<std::string, double> &times, const char *baseline)
-{
-    const auto ours = times.find("BM_IOEventReactor");
-    const auto base = times.find(baseline);
-    if (ours != times.end() && base != times.end()) {
-        std::printf("IOEventReactor / %-20s %8.2f ms / %8.2f ms = %5.2f\n", baseline, ours->second / 1e6,
-                    base->second / 1e6, ours->second / base->second);
-    }
-}
-
-// Keeps the median real time per iteration of each benchmark, in ns.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime() * Scale(run.time_unit);
-            }
-        }
-    }
-    const std::map<std::string, double> &Times() const { return times_; }
-
-private:
-    static double Scale(benchmark::TimeUnit unit)
-    {
-        switch (unit) {
-        case benchmark::kSecond:
-            return 1e9;
-        case benchmark::kMillisecond:
-            return 1e6;
-        case benchmark::kMicrosecond:
-            return 1e3;
-        default:
-            return 1;
-        }
-    }
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -249,13 +210,13 @@ int main(int argc, char **argv)
     add("BM_Libevent", BM_Libevent);
 #endif
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
+    uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%d pipes, %d tokens, %d events per run (medians)\n", kPipes, kTokens, kEvents);
-    PrintRatio(reporter.Times(), "BM_PlainEpoll");
-#ifdef UVO_BENCH_LIBEVENT
-    PrintRatio(reporter.Times(), "BM_Libevent");
-#else
+    uvo_bench::PrintRatioTable(reporter,
+                               {{"BM_IOEventReactor", "BM_PlainEpoll"}, {"BM_IOEventReactor", "BM_Libevent"}},
+                               std::to_string(kPipes) + " pipes, " + std::to_string(kTokens) + " tokens, " +
+                                   std::to_string(kEvents) + " events per run");
+#ifndef UVO_BENCH_LIBEVENT
     std::printf("libevent baseline left out: the build did not find libevent (libevent-dev)\n");
 #endif
     benchmark::Shutdown();

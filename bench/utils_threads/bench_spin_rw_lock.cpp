@@ -6,7 +6,7 @@
 // Prints the time ratios after the Google Benchmark output.
 #include <uvofyrofw/spin_rw_lock.h>
 
-#include "bench/support/timed_console_reporter.h"
+#include "bench/support/ratio_table.h"
 #include "threads/spin_wait.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +14,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -185,17 +184,6 @@ template <class Lock> void BM_Mixed(benchmark::State &state)
 
 using Library = SpinRWLockWith<ZETO::Utils::PauseThenYield>;
 
-// Prints both times per operation (a run's time over ops operations) and
-// their ratio.
-void PrintRatio(const uvo_bench::TimedConsoleReporter &reporter, const std::string &what,
-                const std::string &ours, const std::string &baseline, double ops = 1)
-{
-    const auto a = reporter.Nanoseconds(ours), b = reporter.Nanoseconds(baseline);
-    if (a && b) {
-        std::printf("%-60s %8.1f ns / %8.1f ns = %5.2f\n", what.c_str(), *a / ops, *b / ops, *a / *b);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -233,23 +221,21 @@ int main(int argc, char **argv)
     uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nours / baseline, real time per operation (medians)\n");
-    PrintRatio(reporter, "uncontended read lock+unlock / std::shared_mutex", "BM_RWLockRead",
-               "BM_SharedMutexRead");
-    PrintRatio(reporter, "uncontended read lock+unlock / two atomic updates", "BM_RWLockRead",
-               "BM_TwoAtomicUpdates");
-    PrintRatio(reporter, "4 readers / std::shared_mutex", "BM_RWLockRead4", "BM_SharedMutexRead4");
-    PrintRatio(reporter, "uncontended write lock+unlock / std::mutex", "BM_RWLockWrite", "BM_MutexWrite");
+    std::vector<uvo_bench::BenchPair> pairs = {
+        {"BM_RWLockRead", "BM_SharedMutexRead"},
+        {"BM_RWLockRead", "BM_TwoAtomicUpdates"},
+        {"BM_RWLockRead4", "BM_SharedMutexRead4"},
+        {"BM_RWLockWrite", "BM_MutexWrite"},
+    };
     const double ops = kThreads * kOpsPerThread;
-    for (const std::string cpus : {"2", "4"}) {
-        const std::string label = "4 threads on " + cpus + " CPUs, mixed: ";
-        PrintRatio(reporter, label + "pause+yield / bare spin", "BM_MixedPauseThenYield/" + cpus,
-                   "BM_MixedBareSpin/" + cpus, ops);
-        PrintRatio(reporter, label + "pause only / bare spin", "BM_MixedPauseOnly/" + cpus,
-                   "BM_MixedBareSpin/" + cpus, ops);
-        PrintRatio(reporter, label + "pause+yield / std::shared_mutex", "BM_MixedPauseThenYield/" + cpus,
-                   "BM_MixedSharedMutex/" + cpus, ops);
+    for (const std::string cpus : {"/2", "/4"}) {
+        pairs.push_back({"BM_MixedPauseThenYield" + cpus, "BM_MixedBareSpin" + cpus, 0, ops});
+        pairs.push_back({"BM_MixedPauseOnly" + cpus, "BM_MixedBareSpin" + cpus, 0, ops});
+        pairs.push_back({"BM_MixedPauseThenYield" + cpus, "BM_MixedSharedMutex" + cpus, 0, ops});
     }
+    uvo_bench::PrintRatioTable(reporter, pairs,
+                               "times per operation (Mixed: per lock section); Read4: 4 readers; Mixed/N: " +
+                                   std::to_string(kThreads) + " threads on N CPUs, reads and writes mixed");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,16 +5,16 @@
 // it, as ThreadPool does.
 #include <uvofyrofw/task_pool.h>
 
-#include "bench/support/timed_console_reporter.h"
+#include "bench/support/ratio_table.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -145,14 +145,6 @@ template <bool NotifyLocked> void BM_PlainQueue(benchmark::State &state)
     }
 }
 
-void PrintRatio(const uvo_bench::TimedConsoleReporter &reporter, const char *what, const char *baseline)
-{
-    const auto a = reporter.Nanoseconds("BM_ThreadPool"), b = reporter.Nanoseconds(baseline);
-    if (a && b) {
-        std::printf("ThreadPool / %-28s %8.0f ms / %8.0f ms = %5.2f\n", what, *a / 1e6, *b / 1e6, *a / *b);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,9 +162,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%d tasks on %d workers, real time (medians)\n", kTasks, kWorkers);
-    PrintRatio(reporter, "plain queue", "BM_PlainQueue");
-    PrintRatio(reporter, "plain queue, notify locked", "BM_PlainQueueNotifyLocked");
+    uvo_bench::PrintRatioTable(
+        reporter, {{"BM_ThreadPool", "BM_PlainQueue"}, {"BM_ThreadPool", "BM_PlainQueueNotifyLocked"}},
+        std::to_string(kTasks) + " tasks on " + std::to_string(kWorkers) + " workers");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,9 @@
 // Mapping a window of a file: normalisation against the page and the file,
 // creation, resizing, changes of parameters, moves and release.
+// The umbrella header first, as clients include it: its I/O reactor part,
+// with an ErrCode of its own in ZETO::Utils, comes before mapped_file.h.
+#include <uvofyrofw/zeto.h>
+
 #include "mapped_file_fixture.h"
 
 #include <cerrno>
@@ -7,12 +11,20 @@
 #include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <utility>
 
 using ZETO::Utils::MAPPING_FAILED;
 using ZETO::Utils::MAPPING_INVALID;
 using ZETO::Utils::MAPPING_NOT_APPLICABLE;
 using ZETO::Utils::MAPPING_OK;
+
+// The results are ZETO::ErrCode, as the library was built with, whatever
+// else a client includes.
+static_assert(std::is_same<decltype(std::declval<MappedFile &>().Map()), ZETO::ErrCode>::value,
+              "MappedFile results are ZETO::ErrCode");
+static_assert(std::is_same<std::remove_const_t<decltype(MAPPING_OK)>, ZETO::ErrCode>::value,
+              "the result codes are ZETO::ErrCode");
 
 namespace {
 

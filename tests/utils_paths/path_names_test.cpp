@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +85,25 @@ TEST_F(RealPath, MissingPathsAreLogged)
         EXPECT_EQ(resolved, "old");
     }
     EXPECT_EQ(Logs().Count("path to realpath error: No such file or directory", LogCapture::ERROR), 3u);
+}
+
+TEST_F(RealPath, AResolvedPathThatFailsItsCheckIsLoggedAsPrivate)
+{
+    // Resolved as root (the effective user), then checked with access(),
+    // which asks for the real user: nobody may not search the folder.
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs a real user other than the effective one, which only root can set";
+    }
+    MakeFile("closed/f");
+    ASSERT_EQ(chmod(Path("closed").c_str(), 0700), 0);
+    int refused = RunWithRealUserNobody([this] {
+        std::string resolved;
+        return ZETO::PathToRealPath(Path("closed/f"), resolved) ? 0 : 1;
+    });
+    ASSERT_NE(refused, -1) << "could not set the real user";
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(Logs().Count("check realpath (<private>) error: Permission denied", LogCapture::ERROR), 1u);
+    EXPECT_EQ(Logs().Count(Path("closed")), 0u);
 }
 
 } // namespace

@@ -136,17 +136,18 @@ void TempTree::GiveTreeToNobody() const
     lchown(root_.c_str(), kNobody, kNobody);
 }
 
-int RunAsNobody(const std::function<int()> &check)
+namespace {
+
+// Runs check in a forked child after drop, and returns its result; -1 when
+// drop failed or the child did not end within 30 s.
+int RunInChild(const std::function<bool()> &drop, const std::function<int()> &check)
 {
     pid_t child = fork();
     if (child < 0) {
         return -1;
     }
     if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-            _exit(255);
-        }
-        _exit(check());
+        _exit(drop() ? check() : 255);
     }
     int status = 0;
     for (int waited = 0; waited < 3000; ++waited) {
@@ -159,4 +160,21 @@ int RunAsNobody(const std::function<int()> &check)
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     return -1;
+}
+
+} // namespace
+
+int RunAsNobody(const std::function<int()> &check)
+{
+    return RunInChild(
+        [] {
+            return geteuid() != 0 ||
+                   (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0);
+        },
+        check);
+}
+
+int RunWithRealUserNobody(const std::function<int()> &check)
+{
+    return RunInChild([] { return geteuid() == 0 && setresuid(kNobody, 0, 0) == 0; }, check);
 }

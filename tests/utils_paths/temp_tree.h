@@ -48,4 +48,9 @@ constexpr uid_t kNobody = 65534;
 // privileges or did not end within 30 s. check must not use GoogleTest.
 int RunAsNobody(const std::function<int()> &check);
 
+// Runs check like RunAsNobody, but with kNobody only as the real user: the
+// effective user stays root, so that only the checks made for the real user
+// (access) are refused. -1 also when the test does not run as root.
+int RunWithRealUserNobody(const std::function<int()> &check);
+
 #endif

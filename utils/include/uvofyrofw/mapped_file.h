@@ -17,6 +17,9 @@
 
 namespace ZETO {
 
+// MappedFile's results. Named qualified below: ZETO::Utils has an ErrCode of
+// its own (the I/O reactor's, unsigned) that would otherwise be found first
+// by clients that include both.
 using ErrCode = int32_t;
 
 namespace Utils {
@@ -39,10 +42,10 @@ inline MapMode operator&(MapMode a, MapMode b)
     return static_cast<MapMode>(static_cast<uint8_t>(a) & static_cast<uint8_t>(b));
 }
 
-constexpr ErrCode MAPPING_OK = 0x20000;
-constexpr ErrCode MAPPING_FAILED = 0x20001;    // a system call failed
-constexpr ErrCode MAPPING_INVALID = 22;        // a parameter is invalid
-constexpr ErrCode MAPPING_NOT_APPLICABLE = 38; // nothing to do in this state
+constexpr ZETO::ErrCode MAPPING_OK = 0x20000;
+constexpr ZETO::ErrCode MAPPING_FAILED = 0x20001;    // a system call failed
+constexpr ZETO::ErrCode MAPPING_INVALID = 22;        // a parameter is invalid
+constexpr ZETO::ErrCode MAPPING_NOT_APPLICABLE = 38; // nothing to do in this state
 
 class UVO_EXPORT MappedFile {
 public:
@@ -60,19 +63,19 @@ public:
     MappedFile &operator=(MappedFile &&other) noexcept;
 
     // Normalises if needed, opens the file if needed and maps the window.
-    ErrCode Map();
-    ErrCode Unmap();
+    ZETO::ErrCode Map();
+    ZETO::ErrCode Unmap();
     // Maps again when unmapped.
-    ErrCode Resize();
+    ZETO::ErrCode Resize();
     // Remaps with newSize bytes (-1: the file's size); sync grows the file to
     // hold a larger window, otherwise the window stays inside the file.
-    ErrCode Resize(off_t newSize, bool sync = false);
+    ZETO::ErrCode Resize(off_t newSize, bool sync = false);
     // Moves to the next window of the same size: inside the mapping when it
     // holds one, else by remapping; MAPPING_NOT_APPLICABLE at the end.
-    ErrCode TurnNext();
+    ZETO::ErrCode TurnNext();
     // Unmaps (a failure stops it unless force), closes and resets.
-    ErrCode Clear(bool force = false);
-    ErrCode Normalize();
+    ZETO::ErrCode Clear(bool force = false);
+    ZETO::ErrCode Normalize();
 
     // Each unmaps first and leaves the object unnormalised; false when the
     // value is the current one or unmapping fails.

@@ -57,8 +57,8 @@ UVO_EXPORT bool String16ToString8(const std::u16string &str16, std::string &str8
 UVO_EXPORT int Utf8ToUtf16Length(const char *str8, size_t str8Len);
 
 // Converts str8Len bytes into at most str16Len units at str16 and returns the
-// end of what was written; the input unchanged when either length is 0 or
-// above the largest signed value. A code point above 0xFFFF becomes a
+// end of what was written; str16 itself when either length is 0 or above
+// the largest signed value. A code point above 0xFFFF becomes a
 // surrogate pair; with one unit of room left its high surrogate is written
 // there and the conversion ends with the result pointing at it (it does not
 // count as output). A sequence cut short by the end of the input ends the

@@ -81,12 +81,12 @@ void MappedFile::Reset()
     hint_ = nullptr;
 }
 
-ErrCode MappedFile::Map()
+ZETO::ErrCode MappedFile::Map()
 {
     if (isMapped_) {
         return MAPPING_NOT_APPLICABLE;
     }
-    const ErrCode normalized = Normalize();
+    const ZETO::ErrCode normalized = Normalize();
     if (normalized != MAPPING_OK && normalized != MAPPING_NOT_APPLICABLE) {
         return normalized;
     }
@@ -125,7 +125,7 @@ bool MappedFile::UnmapRegion()
     return true;
 }
 
-ErrCode MappedFile::Unmap()
+ZETO::ErrCode MappedFile::Unmap()
 {
     if (!isMapped_) {
         return MAPPING_NOT_APPLICABLE;
@@ -136,12 +136,12 @@ ErrCode MappedFile::Unmap()
     return UnmapRegion() ? MAPPING_OK : MAPPING_FAILED;
 }
 
-ErrCode MappedFile::Resize()
+ZETO::ErrCode MappedFile::Resize()
 {
     return isMapped_ ? MAPPING_NOT_APPLICABLE : Map();
 }
 
-ErrCode MappedFile::Resize(off_t newSize, bool sync)
+ZETO::ErrCode MappedFile::Resize(off_t newSize, bool sync)
 {
     struct stat st = {};
     if (newSize == -1) {
@@ -182,7 +182,7 @@ ErrCode MappedFile::Resize(off_t newSize, bool sync)
     return MAPPING_OK;
 }
 
-ErrCode MappedFile::TurnNext()
+ZETO::ErrCode MappedFile::TurnNext()
 {
     if (!isNormed_) {
         return MAPPING_NOT_APPLICABLE;
@@ -215,7 +215,7 @@ ErrCode MappedFile::TurnNext()
     isNormed_ = false;
     hint_ = regionStart_;
     offset_ += oldSize;
-    ErrCode result = Unmap();
+    ZETO::ErrCode result = Unmap();
     if (result == MAPPING_OK) {
         result = Map();
         if (result == MAPPING_OK) {
@@ -230,7 +230,7 @@ ErrCode MappedFile::TurnNext()
     return result;
 }
 
-ErrCode MappedFile::Clear(bool force)
+ZETO::ErrCode MappedFile::Clear(bool force)
 {
     if (isMapped_ && Unmap() != MAPPING_OK && !force) {
         return MAPPING_FAILED;

@@ -123,7 +123,7 @@ void MappedFile::NormalizeMode()
     }
 }
 
-ErrCode MappedFile::Normalize()
+ZETO::ErrCode MappedFile::Normalize()
 {
     if (isNormed_) {
         return MAPPING_NOT_APPLICABLE;
