@@ -130,7 +130,16 @@ int AshmemGetProt(int fd)
 
 bool AshmemMapFits(int fd, size_t length)
 {
-    return !IsMemoryFileRegion(fd) || MemoryFileHolds(fd, length);
+    // A file (a memory-file region or any other) would be mapped beyond its
+    // last page, and touching those pages raises SIGBUS; the driver refuses
+    // such mappings of its regions itself. One fstat: this is on every map.
+    struct stat st;
+    if (RetryOnInterrupt([&] { return fstat(fd, &st); }) != 0 || !S_ISREG(st.st_mode)) {
+        return true;
+    }
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t size = static_cast<size_t>(st.st_size);
+    return length <= size / page * page + (size % page != 0 ? page : 0);
 }
 
 } // namespace ZETO

@@ -9,8 +9,8 @@ namespace ZETO {
 
 // The protection mask, or a negative value.
 int AshmemGetProt(int fd);
-// Whether a mapping of length bytes from the start fits fd's region (the
-// driver checks its own regions when they are mapped).
+// Whether a mapping of length bytes from the start stays within fd's pages
+// (the driver checks its own regions when they are mapped).
 bool AshmemMapFits(int fd, size_t length);
 
 } // namespace ZETO

@@ -150,15 +150,4 @@ int GetMemoryFileSize(int fd)
     return st.st_size > INT_MAX ? -1 : static_cast<int>(st.st_size);
 }
 
-bool MemoryFileHolds(int fd, size_t length)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size < 0) {
-        return false;
-    }
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t size = static_cast<size_t>(st.st_size);
-    return length <= size / page * page + (size % page != 0 ? page : 0);
-}
-
 } // namespace ZETO

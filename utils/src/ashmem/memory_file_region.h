@@ -23,10 +23,6 @@ int SetMemoryFileProtection(int fd, int prot);
 int GetMemoryFileProtection(int fd);
 // The size, or -1.
 int GetMemoryFileSize(int fd);
-// Whether length bytes from the start lie in the region's pages (its size
-// rounded up to a page), the most the driver maps of its regions: the file
-// would map more, and touching pages beyond its end raises SIGBUS.
-bool MemoryFileHolds(int fd, size_t length);
 
 } // namespace ZETO
 
