@@ -115,7 +115,8 @@ TEST_F(TimerTest, PeriodicRegistrationsOfOneIntervalShareADescriptor)
     EXPECT_TRUE(Eventually([&] { return recorder_.Count('b') >= bSoFar + 2; })) << "b keeps running";
     EXPECT_LE(recorder_.Count('a'), aSoFar + 1) << "a stopped (one expiry may have been under way)";
     timer.Unregister(b);
-    EXPECT_EQ(NewTimerFds(), 0u);
+    // A dispatch under way keeps the descriptor open until it returns.
+    EXPECT_TRUE(Eventually([&] { return NewTimerFds() == 0; })) << "the shared descriptor goes with the last";
     timer.Shutdown(true);
 }
 

@@ -141,26 +141,35 @@ TEST(IOReactorConcurrency, HandlersComeAndGoWhileTheLoopDispatches)
     EXPECT_EQ(loop.Reactor().CleanUp(), IO_OK);
 }
 
-// Callbacks on the loop thread stop handlers that other threads keep
-// starting again.
+// Callbacks on the loop thread stop handlers that another thread keeps
+// starting again: once it has seen the handler stopped, or by retrying
+// AddHandler, which refuses while the handler is still started (the loop
+// thread's Stop and the other thread's AddHandler touch the handler's links
+// only under the reactor's lock).
 TEST(IOReactorConcurrency, CallbacksStopHandlersThatOtherThreadsStart)
 {
     constexpr int kRestarts = 300;
-    LoopThread loop(5);
-    EventFd fd;
-    std::atomic<int> runs{0};
-    IOEventHandler handler(fd.Fd(), IO_WRITE, nullptr);
-    handler.SetCallback([&] {
-        ++runs;
-        handler.Stop(&loop.Reactor());
-    });
-    for (int i = 0; i < kRestarts; ++i) {
+    for (bool retry : {false, true}) {
+        LoopThread loop(5);
+        EventFd fd;
+        std::atomic<int> runs{0};
+        IOEventHandler handler(fd.Fd(), IO_WRITE, nullptr);
+        handler.SetCallback([&] {
+            ++runs;
+            handler.Stop(&loop.Reactor());
+        });
+        for (int i = 0; i < kRestarts; ++i) {
+            if (retry) {
+                ASSERT_TRUE(Eventually([&] { return loop.Reactor().AddHandler(&handler) == IO_OK; }));
+            } else {
+                ASSERT_TRUE(Eventually([&] { return !loop.Reactor().HasHandler(&handler); }));
+                ASSERT_TRUE(handler.Start(&loop.Reactor()));
+            }
+        }
         ASSERT_TRUE(Eventually([&] { return !loop.Reactor().HasHandler(&handler); }));
-        ASSERT_TRUE(handler.Start(&loop.Reactor()));
+        EXPECT_EQ(runs.load(), kRestarts) << "retry " << retry;
+        EXPECT_TRUE(loop.Stop());
     }
-    ASSERT_TRUE(Eventually([&] { return !loop.Reactor().HasHandler(&handler); }));
-    EXPECT_EQ(runs.load(), kRestarts);
-    EXPECT_TRUE(loop.Stop());
 }
 
 } // namespace

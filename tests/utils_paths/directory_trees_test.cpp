@@ -321,10 +321,12 @@ TEST_F(ChangeMode, LinksNeverCarryTheChangeOutOfTheTree)
 {
     LinkOutOfTree();
     const int outsideMode = ModeOf("outside");
-    EXPECT_TRUE(ZETO::ChangeModeDirectory(Path("t"), 0600 | S_ISUID));
+    // The owner keeps search permission, so that the tree can still be
+    // checked when the test does not run as root.
+    EXPECT_TRUE(ZETO::ChangeModeDirectory(Path("t"), 0700 | S_ISUID));
     EXPECT_EQ(ModeOf("outside/secret"), 0644);
     EXPECT_EQ(ModeOf("outside"), outsideMode);
-    EXPECT_EQ(ModeOf("t/d/y"), 0600 | S_ISUID);
+    EXPECT_EQ(ModeOf("t/d/y"), 0700 | S_ISUID);
 }
 
 TEST_F(ChangeMode, AnEntryThatCannotChangeFailsItsFolder)

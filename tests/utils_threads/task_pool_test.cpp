@@ -315,31 +315,75 @@ TEST(ThreadPool, TasksAddTasksToTheirOwnPool)
     EXPECT_EQ(ran.load(), 15);
 }
 
+// Producer threads that each add tasksEach tasks to a pool, every task
+// counting its own runs. With a gate, the producers start once it opens.
+class CountedProducers {
+public:
+    CountedProducers(ZETO::ThreadPool &pool, int producers, int tasksEach, Gate *go = nullptr)
+        : pool_(pool), runs_(static_cast<size_t>(producers * tasksEach))
+    {
+        for (int p = 0; p < producers; ++p) {
+            threads_.emplace_back([this, p, tasksEach, go] {
+                if (go != nullptr) {
+                    go->Pass();
+                }
+                for (int i = 0; i < tasksEach; ++i) {
+                    std::atomic<int> &slot = runs_[static_cast<size_t>(p * tasksEach + i)];
+                    pool_.AddTask([&slot] { ++slot; });
+                    (void)pool_.Overloaded();
+                }
+            });
+        }
+    }
+
+    ~CountedProducers() { Join(); }
+
+    // Joins the producers, lets the queue drain and stops the pool; Stop
+    // joins the workers, so the tasks taken last have finished too. True
+    // when every task ran exactly once.
+    bool EachRanOnceAfterStop()
+    {
+        Join();
+        const bool drained = WaitFor([this] { return pool_.GetCurTaskNum() == 0; });
+        pool_.Stop();
+        return drained && std::all_of(runs_.begin(), runs_.end(),
+                                      [](const std::atomic<int> &n) { return n.load() == 1; });
+    }
+
+private:
+    void Join()
+    {
+        for (std::thread &t : threads_) {
+            if (t.joinable()) {
+                t.join();
+            }
+        }
+    }
+
+    ZETO::ThreadPool &pool_;
+    std::vector<std::atomic<int>> runs_;
+    std::vector<std::thread> threads_;
+};
+
+TEST(ThreadPool, TasksAddedWhileThePoolStartsRunOnce)
+{
+    // Before the first worker exists a task runs on its producer, after that
+    // a worker runs it.
+    ZETO::ThreadPool pool("starting");
+    Gate go;
+    CountedProducers producers(pool, 2, 500, &go);
+    go.Open();
+    ASSERT_EQ(pool.Start(2), 0);
+    EXPECT_TRUE(producers.EachRanOnceAfterStop());
+}
+
 TEST(ThreadPool, ManyProducersAndWorkersRunEveryTaskOnce)
 {
-    constexpr int kProducers = 4, kTasksEach = 2000;
     ZETO::ThreadPool pool("stress");
     pool.SetMaxPendingTasks(16);
     ASSERT_EQ(pool.Start(4), 0);
-    std::vector<std::atomic<int>> runs(kProducers * kTasksEach);
-    std::vector<std::thread> producers;
-    for (int p = 0; p < kProducers; ++p) {
-        producers.emplace_back([&, p] {
-            for (int i = 0; i < kTasksEach; ++i) {
-                std::atomic<int> &slot = runs[static_cast<size_t>(p * kTasksEach + i)];
-                pool.AddTask([&slot] { ++slot; });
-                (void)pool.Overloaded();
-            }
-        });
-    }
-    for (std::thread &t : producers) {
-        t.join();
-    }
-    EXPECT_TRUE(WaitFor([&] { return pool.GetCurTaskNum() == 0; }));
-    pool.Stop();
-    // Stop may come before the last taken task finished running: it joins.
-    EXPECT_TRUE(
-        std::all_of(runs.begin(), runs.end(), [](const std::atomic<int> &n) { return n.load() == 1; }));
+    CountedProducers producers(pool, 4, 2000);
+    EXPECT_TRUE(producers.EachRanOnceAfterStop());
 }
 
 } // namespace

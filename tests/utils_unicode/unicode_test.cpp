@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -211,6 +212,18 @@ TEST_F(Unicode, LengthsAtTheLimits)
     EXPECT_EQ(ZETO::Utf8ToUtf16(text, static_cast<size_t>(-1), out, 4), out);
     EXPECT_EQ(ZETO::Utf8ToUtf16(text, 3, out, static_cast<size_t>(-1)), out);
     EXPECT_EQ(out[0], u'x');
+
+    // The largest room the signed rule accepts stands for "whatever it
+    // takes": the whole input is converted, pairs included.
+    const std::string smileA = Bytes({0xF0, 0x9F, 0x98, 0x80, 'a'});
+    const std::u16string smileA16 = u"\U0001F600a";
+    const auto unlimited = static_cast<size_t>(PTRDIFF_MAX);
+    GuardedArray<char16_t> wide(3);
+    EXPECT_EQ(ZETO::Utf8ToUtf16(smileA.data(), smileA.size(), wide.data(), unlimited), wide.data() + 3);
+    EXPECT_TRUE(std::u16string(wide.data(), 3) == smileA16);
+    GuardedArray<char16_t> terminated(4);
+    ZETO::StrncpyStr8ToStr16(smileA.data(), smileA.size(), terminated.data(), unlimited);
+    EXPECT_TRUE(std::u16string(terminated.data(), 4) == smileA16 + u'\0');
 }
 
 TEST_F(Unicode, InputsThatEndAtAnInaccessiblePage)

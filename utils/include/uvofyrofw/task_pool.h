@@ -90,7 +90,8 @@ private:
     std::deque<std::function<void()>> queue_;
     std::atomic<size_t> taskLimit_{0};
     std::atomic<bool> running_{false};
-    std::atomic<size_t> queuedHint_{0}; // queue_.size(), written under the lock
+    std::atomic<size_t> queuedHint_{0};   // queue_.size(), written under the lock
+    std::atomic<bool> hasWorkers_{false}; // !workers_.empty(), for AddTask
 };
 
 } // namespace ZETO

@@ -103,11 +103,13 @@ ErrCode IOEventReactor::AddHandler(IOEventHandler *handler)
         return admitted;
     }
     const int fd = handler->GetFd();
+    // The links are read under the lock: the loop thread may be stopping
+    // this very handler.
+    std::lock_guard<std::mutex> lock(mutex_);
     if (handler->IsActive()) {
         UTILS_LOGW("%{public}s: Warning, already started.", "AddHandler");
         return IO_ERR_STARTED;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
     if (static_cast<size_t>(fd) >= slots_.size()) {
         // The table grows to twice the descriptor: only for one that is open.
         if (fcntl(fd, F_GETFD) == -1) {
@@ -157,10 +159,11 @@ ErrCode IOEventReactor::UpdateHandler(IOEventHandler *handler)
         return admitted;
     }
     const int fd = handler->GetFd();
+    std::unique_lock<std::mutex> lock(mutex_);
     if (!handler->IsActive()) {
+        lock.unlock();
         return AddHandler(handler);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!InList(fd, handler)) {
         UTILS_LOGE("%{public}s: Failed, handler not found.", "UpdateHandler");
         return IO_ERR_NOT_FOUND;

@@ -30,6 +30,7 @@ int ThreadPool::Start(int threadsNum)
         // A name the platform refuses (over 15 bytes) leaves the inherited one.
         (void)pthread_setname_np(worker.native_handle(), (name_ + std::to_string(i)).c_str());
         workers_.push_back(std::move(worker));
+        hasWorkers_.store(true);
     }
     return 0;
 }
@@ -51,7 +52,9 @@ void ThreadPool::Stop()
 
 void ThreadPool::AddTask(const std::function<void()> &task)
 {
-    if (workers_.empty()) {
+    // Producers may run while Start fills the workers vector: they read
+    // this flag instead of the vector.
+    if (!hasWorkers_.load()) {
         task();
         return;
     }

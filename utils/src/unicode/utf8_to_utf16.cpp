@@ -81,9 +81,14 @@ char16_t *Utf8ToUtf16(const char *str8, size_t str8Len, char16_t *str16, size_t 
         AboveSignedRange(str16Len)) {
         return str16;
     }
+    // No byte yields more than one unit, so room beyond str8Len units is
+    // never used; cutting it there also keeps the end of a room as large as
+    // the signed rule allows (meant as "whatever it takes") from passing the
+    // end of the address space.
+    const size_t room = str16Len < str8Len ? str16Len : str8Len;
     const uint8_t *in = Bytes(str8);
     char16_t *out = str16;
-    unicode::ConvertUtf8<false>(in, in + str8Len, out, str16 + str16Len);
+    unicode::ConvertUtf8<false>(in, in + str8Len, out, str16 + room);
     return out;
 }
 
