@@ -69,6 +69,10 @@ TEST_F(RefStressTest, PromotionRacesTheLastRelease)
                 if (promoted->Value() != round) {
                     wrongValues.fetch_add(1);
                 }
+                // Held only while checked: a round ends at a moment when no
+                // promoter holds a reference, and on few cores a promoter
+                // preempted while holding one lets the others go on promoting.
+                promoted = nullptr;
                 if (std::chrono::steady_clock::now() > deadline) {
                     neverFailed.fetch_add(1);
                     return;
