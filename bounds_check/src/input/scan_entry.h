@@ -66,8 +66,7 @@ template <typename CharT> int ScanFile(FILE *file, const CharT *format, va_list 
     }
     // Byte files are read from the FILE's own buffer (byte_file.h); wide
     // files through the read-ahead buffer (file_read_ahead.h).
-    InputStream stream =
-        MakeFileStream(file, sizeof(CharT) == 1 ? kCharStream | kMarkedFileStream : kFileStream);
+    InputStream stream = MakeFileStream(file, sizeof(CharT) == 1 ? kMarkedFileStream : kFileStream);
     return CallerResult(Scan(stream, format, args));
 }
 
