@@ -11,6 +11,7 @@
 #include <uvofyrofw/bounded_format.h>
 
 #include "bench/support/ratio_table.h"
+#include "bench/support/run_benchmarks.h"
 #include "format/kolog_format.h"
 
 namespace {
@@ -133,16 +134,10 @@ void PrintRatios(const uvo_bench::TimedConsoleReporter &reporter)
 // ratios hold on a busy machine.
 int main(int argc, char **argv)
 {
-    std::vector<char *> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=15";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    char minTime[] = "--benchmark_min_time=0.05";
-    args.insert(args.begin() + 1, {repetitions, interleave, aggregates, minTime});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Cpu);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    uvo_bench::RunBenchmarks(argc, argv, reporter,
+                             {"--benchmark_repetitions=15", "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.05"});
     PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;

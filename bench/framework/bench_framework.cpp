@@ -7,7 +7,7 @@
 //  - parallel throughput: three instances of three different kinds against
 //    one instance, and three instances of one kind against one, with the
 //    emulated device spending a fixed time on every request.
-#include "bench/support/timed_console_reporter.h"
+#include "bench/support/ratio_table.h"
 #include "bench_requests.h"
 #include "host/testing/direct_client.h"
 #include "host/testing/host_fixture.h"
@@ -19,6 +19,7 @@
 #include <string>
 #include <uvo_contracts/kolog.h>
 #include <uvo_host/emulator_control.h>
+#include <vector>
 
 namespace {
 
@@ -83,20 +84,19 @@ void ReportPerRequest(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     uvo_bench::TimedConsoleReporter times(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&times);
-    auto micros = [&times](const std::string &name) { return times.Nanoseconds(name).value_or(0.0) / 1e3; };
-    std::printf("\nPer request, %ux%u, cache model off, a kolog reader bound (ratio: framework / direct)\n",
-                BENCH_WIDTH, BENCH_HEIGHT);
-    std::printf("%-6s %14s %14s %8s %8s\n", "kind", "framework us", "direct us", "ratio", "target");
+    std::vector<uvo_bench::BenchPair> pairs;
     for (const fyro_client::FyroKind &kind : fyro_client::FyroKinds()) {
-        double ours = micros(std::string("framework/") + kind.word);
-        double base = micros(std::string("direct/") + kind.word);
         // fm's device work is about 10 us: the import and mapping the
         // pipeline requires weigh most.
-        double target = std::string(kind.word) == "fm" ? 5.0 : 1.3;
-        std::printf("%-6s %14.1f %14.1f %8.3f %8.1f\n", kind.word, ours, base, base > 0 ? ours / base : 0.0,
-                    target);
+        const double target = std::string(kind.word) == "fm" ? 5.0 : 1.3;
+        pairs.push_back({std::string("framework/") + kind.word, std::string("direct/") + kind.word, target});
     }
-    std::printf("one log record: %.1f us\n", micros("log_record"));
+    const std::string note = "per request, " + std::to_string(BENCH_WIDTH) + "x" +
+                             std::to_string(BENCH_HEIGHT) + ", cache model off, a kolog reader bound";
+    uvo_bench::PrintRatioTable(times, pairs, note);
+    if (auto record = times.Nanoseconds("log_record")) {
+        std::printf("one log record: %.1f us\n", *record / 1e3);
+    }
     uvo_emu_reset();
 }
 
@@ -106,17 +106,26 @@ void ReportParallel()
     uvo_emu_set_send_delay_us(-1, DEVICE_TIME_US);
     const std::vector<fyro_client::FyroKind> &kinds = fyro_client::FyroKinds();
     const std::vector<fyro_client::FyroKind> threeKinds = {kinds[0], kinds[1], kinds[4]}; // mt, fe, gr
-    double one = RequestsPerSecond({kinds[0]}, PARALLEL_REQUESTS);
-    double differentKinds = RequestsPerSecond(threeKinds, PARALLEL_REQUESTS);
-    double oneFe = RequestsPerSecond({*fyro_client::FindFyroKind("fe")}, PARALLEL_REQUESTS);
-    double sameKind = RequestsPerSecond(fyro_client::FyroKindFlowsOf("fe"), PARALLEL_REQUESTS);
-    std::printf("\nParallel throughput, device time %u us a request, %d requests an instance\n",
-                DEVICE_TIME_US, PARALLEL_REQUESTS);
-    std::printf("%-34s %12s %12s %8s\n", "case", "req/s", "baseline", "ratio");
-    std::printf("%-34s %12.1f %12.1f %8.2f  (target >= 2.5)\n", "3 instances mt+fe+gr vs 1 mt",
-                differentKinds, one, one > 0 ? differentKinds / one : 0.0);
-    std::printf("%-34s %12.1f %12.1f %8.2f  (kind serialises: ~1)\n", "3 instances fe+fe+fe vs 1 fe",
-                sameKind, oneFe, oneFe > 0 ? sameKind / oneFe : 0.0);
+    // Times per request delivered, so that the ratio reads as everywhere else
+    // (below 1: faster); a throughput of at least 2.5 times one instance's is
+    // a ratio of at most 0.40.
+    auto perRequest = [](const std::vector<fyro_client::FyroKind> &run) {
+        const double perSecond = RequestsPerSecond(run, PARALLEL_REQUESTS);
+        return perSecond > 0 ? 1e9 / perSecond : 0.0;
+    };
+    const double one = perRequest({kinds[0]});
+    const double differentKinds = perRequest(threeKinds);
+    const double oneFe = perRequest({*fyro_client::FindFyroKind("fe")});
+    const double sameKind = perRequest(fyro_client::FyroKindFlowsOf("fe"));
+    const std::vector<uvo_bench::MeasuredPair> pairs = {
+        {"3 instances mt+fe+gr", "1 mt", differentKinds, one, 1 / 2.5},
+        {"3 instances fe+fe+fe", "1 fe", sameKind, oneFe},
+    };
+    const std::string note = "device time " + std::to_string(DEVICE_TIME_US) + " us a request, " +
+                             std::to_string(PARALLEL_REQUESTS) +
+                             " requests an instance, each on its own thread; one kind serialises: ~1";
+    uvo_bench::PrintRatioTable("real time per request delivered (parallel throughput, one round each)", pairs,
+                               note);
     uvo_emu_reset();
 }
 

@@ -3,7 +3,7 @@
 // the hand-written client (pre-processing, syncs, the device's work,
 // post-processing) with the cache model on and off, next to the same
 // operation computed directly on ordinary memory. Prints each pair's ratio.
-#include "bench/support/timed_console_reporter.h"
+#include "bench/support/ratio_table.h"
 #include "host/emulator/image_ops.h"
 #include "host/testing/direct_client.h"
 #include "host/testing/host_fixture.h"
@@ -16,13 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/dma-buf.h>
 #include <linux/dma-heap.h>
 #include <memory>
-#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -272,16 +270,6 @@ void BM_Compute(benchmark::State &state, uint32_t module, Geometry g)
     }
 }
 
-// ---- Ratios ----
-
-void PrintRatio(const uvo_bench::TimedConsoleReporter &times, const std::string &ours,
-                const std::string &baseline)
-{
-    std::optional<double> a = times.Nanoseconds(ours), b = times.Nanoseconds(baseline);
-    if (a && b)
-        printf("%-44s / %-28s %9.2f\n", ours.c_str(), baseline.c_str(), *a / *b);
-}
-
 } // namespace
 } // namespace uvo_host
 
@@ -315,7 +303,9 @@ int main(int argc, char **argv)
         ->Args({1, 0})
         ->Args({0, 1})
         ->Args({0, 0});
-    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<uvo_bench::BenchPair> pairs;
+    for (const char *call : calls)
+        pairs.push_back({call, "BM_BareIoctl"});
     for (uint32_t m = 0; m < VORN_MODULE_COUNT; ++m) {
         for (const Geometry &g : kGeometries) {
             const std::string size = std::to_string(g.width) + "x" + std::to_string(g.height);
@@ -326,18 +316,16 @@ int main(int argc, char **argv)
                                          (cache ? "/cache_on" : "/cache_off");
                 benchmark::RegisterBenchmark(name.c_str(), BM_Request, m, g, cache)
                     ->Unit(benchmark::kMicrosecond);
-                pairs.emplace_back(name, compute);
+                pairs.push_back({name, compute});
             }
         }
     }
     benchmark::Initialize(&argc, argv);
     uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printf("\nratio ours / baseline\n");
-    for (const char *call : calls)
-        PrintRatio(reporter, call, "BM_BareIoctl");
-    for (const auto &p : pairs)
-        PrintRatio(reporter, p.first, p.second);
+    uvo_bench::PrintRatioTable(reporter, pairs,
+                               "emulated calls against a bare ioctl; requests (direct client, cache model "
+                               "on/off) against the operation computed on ordinary memory");
     benchmark::Shutdown();
     return 0;
 }

@@ -24,6 +24,21 @@ struct BenchPair {
 void PrintRatioTable(const TimedConsoleReporter &reporter, const std::vector<BenchPair> &pairs,
                      const std::string &note = {});
 
+// A pair timed by the program itself, outside Google Benchmark.
+struct MeasuredPair {
+    std::string ours;
+    std::string baseline;
+    double oursNs;
+    double baselineNs;
+    double target = 0; // as in BenchPair
+};
+
+// The same table for pairs timed by the program, under a heading that says
+// how they were timed ("ratio ours / baseline of <what>"). Pairs with a
+// time of zero (a failed measurement) are left out.
+void PrintRatioTable(const std::string &what, const std::vector<MeasuredPair> &pairs,
+                     const std::string &note = {});
+
 } // namespace uvo_bench
 
 #endif

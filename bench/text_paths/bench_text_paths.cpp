@@ -7,6 +7,7 @@
 #include <uvofyrofw/unicode_conversion.h>
 
 #include "bench/support/ratio_table.h"
+#include "bench/support/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
@@ -303,15 +304,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ours and the baselines disagree: the comparison would be meaningless\n");
         return 1;
     }
-    std::vector<char *> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=7";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     uvo_bench::TimedConsoleReporter reporter(uvo_bench::Clock::Cpu);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    uvo_bench::RunBenchmarks(argc, argv, reporter,
+                             {"--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_report_aggregates_only=true"});
     PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
