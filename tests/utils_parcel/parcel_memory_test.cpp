@@ -46,6 +46,7 @@ private:
 TEST(ReadOnlyParcelTest, ParseFromWrapsForeignMemory)
 {
     Bytes bytes = {7, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    const Bytes original = bytes;
     int deallocs = 0;
     {
         Parcel parcel(new ForeignAllocator(&deallocs));
@@ -59,11 +60,16 @@ TEST(ReadOnlyParcelTest, ParseFromWrapsForeignMemory)
         EXPECT_FALSE(parcel.WriteInt32(1));
         EXPECT_FALSE(parcel.WriteString("x"));
         EXPECT_FALSE(parcel.EnsureWritableCapacity(0));
+        // Nor the writers that use room already there.
+        const uint8_t raw[4] = {9, 9, 9, 9};
+        EXPECT_FALSE(parcel.WriteDataBytes(raw, sizeof(raw)));
+        parcel.WritePadBytes(3);
+        EXPECT_EQ(parcel.GetWritePosition(), 0u);
         EXPECT_FALSE(parcel.ParseFrom(reinterpret_cast<uintptr_t>(bytes.data()), 4));
         EXPECT_EQ(parcel.GetDataSize(), bytes.size());
     }
     EXPECT_EQ(deallocs, 1);
-    EXPECT_EQ(bytes[0], 7);
+    EXPECT_EQ(bytes, original);
 }
 
 TEST(ReadOnlyParcelTest, ParseFromNeedsAnAddressForItsSize)

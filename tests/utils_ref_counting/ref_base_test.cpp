@@ -51,6 +51,22 @@ TEST_F(RefBaseTest, FirstAndLastStrongReference)
     EXPECT_EQ(hooks_.destroyed, 1);
 }
 
+// The last strong release runs the counter's callback, also one installed
+// in place of the default.
+TEST_F(RefBaseTest, LastStrongReleaseRunsTheCountersCallback)
+{
+    Counted *object = Make();
+    int calls = 0;
+    object->GetRefCounter()->SetCallback([&calls, object] {
+        ++calls;
+        delete object;
+    });
+    object->IncStrongRef(&idA_);
+    object->DecStrongRef(&idA_);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(hooks_.destroyed, 1);
+}
+
 TEST_F(RefBaseTest, ExtendedLifetimeEndsWithTheLastWeakReference)
 {
     Counted *object = Make();
@@ -275,6 +291,36 @@ TEST_F(RefBaseTest, AttemptReferenceGivenBackWithoutHooks)
     EXPECT_EQ(hooks_.destroyed, 1);
 }
 
+// Given back as the last strong reference, an attempt reference leaves the
+// object alive at strong count 0; the object keeps its counter, so a later
+// strong reference is counted (and logged) and its release deletes it.
+TEST_F(RefBaseTest, ObjectLeftAtZeroByAGivenBackAttemptKeepsItsCounter)
+{
+    for (bool deleteByHand : {false, true}) {
+        hooks_.last = 0;
+        hooks_.destroyed = 0;
+        Counted *object = Make();
+        object->IncStrongRef(&idA_);
+        ASSERT_TRUE(object->AttemptIncStrong(&idB_));
+        object->DecStrongRef(&idA_);
+        object->CheckIsAttemptAcquireSet(&idB_);
+        EXPECT_EQ(hooks_.last, 0);
+        EXPECT_EQ(hooks_.destroyed, 0);
+        ASSERT_NE(object->GetRefCounter(), nullptr);
+        EXPECT_EQ(object->GetSptrRefCount(), 0);
+        EXPECT_EQ(object->GetWptrRefCount(), 0);
+        EXPECT_EQ(object->GetRefCounter()->GetRefCount(), 1);
+        if (deleteByHand) {
+            delete object;
+        } else {
+            object->IncStrongRef(&idA_);
+            EXPECT_EQ(object->GetSptrRefCount(), 1);
+            object->DecStrongRef(&idA_);
+        }
+        EXPECT_EQ(hooks_.destroyed, 1);
+    }
+}
+
 TEST_F(RefBaseTest, AttemptAcquireTakesTheFirstStrongReference)
 {
     Counted *object = Make();
@@ -298,18 +344,15 @@ TEST_F(RefBaseTest, CopiesHaveFreshCounts)
     EXPECT_EQ(copy.GetWptrRefCount(), 0);
     EXPECT_EQ(copy.GetRefCounter()->GetRefCount(), 1);
 
+    // Assigned while nothing refers to it: fresh counts, the flags too.
     Counted assigned(hooks_);
-    WeakRefCounter *weak = assigned.CreateWeakRef(&assigned);
-    weak->IncWeakRefCount(&idA_);
-    RefCounter *before = assigned.GetRefCounter();
+    assigned.ExtendObjectLifetime();
     assigned = *source;
-    EXPECT_NE(assigned.GetRefCounter(), before);
     EXPECT_NE(assigned.GetRefCounter(), source->GetRefCounter());
     EXPECT_EQ(assigned.GetSptrRefCount(), INITIAL_STRONG_VALUE);
     EXPECT_EQ(assigned.GetWptrRefCount(), 0);
-    // The abandoned counter no longer leads to the object; its record frees it.
-    EXPECT_EQ(weak->GetRefPtr(), nullptr);
-    weak->DecWeakRefCount(&idA_);
+    EXPECT_EQ(assigned.GetRefCounter()->GetRefCount(), 1);
+    EXPECT_FALSE(assigned.IsExtendLifeTimeSet());
     EXPECT_EQ(hooks_.destroyed, 0);
 
     EXPECT_EQ(source->GetSptrRefCount(), 1);
@@ -317,6 +360,65 @@ TEST_F(RefBaseTest, CopiesHaveFreshCounts)
     source->DecWeakRef(&idB_);
     source->DecStrongRef(&idA_);
     EXPECT_EQ(hooks_.destroyed, 1);
+}
+
+// Assigning a value (copied or moved) to an object that something refers to
+// keeps its counts: the references still reach it and their release still
+// deletes it.
+TEST_F(RefBaseTest, AssignmentKeepsTheCountsOfAReferencedObject)
+{
+    enum class Referrer { STRONG, WEAK_HANDLE, WEAK_RECORD };
+    for (int c = 0; c < 6; ++c) {
+        const Referrer referrer = static_cast<Referrer>(c / 2);
+        const bool move = c % 2 == 1;
+        SCOPED_TRACE(c);
+        hooks_.destroyed = 0;
+        Counted *object = Make();
+        WeakRefCounter *record = nullptr;
+        if (referrer == Referrer::STRONG) {
+            object->IncStrongRef(&idA_);
+        } else {
+            record = object->CreateWeakRef(object);
+        }
+        if (referrer == Referrer::WEAK_HANDLE) {
+            record->IncWeakRefCount(&idA_);
+        }
+        RefCounter *counter = object->GetRefCounter();
+        const int strong = object->GetSptrRefCount();
+        const int weak = object->GetWptrRefCount();
+
+        Counted source(hooks_, 5);
+        RefCounter *sourceCounter = source.GetRefCounter();
+        if (move) {
+            *object = std::move(source);
+        } else {
+            *object = source;
+        }
+        EXPECT_EQ(source.GetRefCounter(), sourceCounter);
+        EXPECT_EQ(object->Value(), 5);
+        EXPECT_EQ(object->GetRefCounter(), counter);
+        EXPECT_EQ(object->GetSptrRefCount(), strong);
+        EXPECT_EQ(object->GetWptrRefCount(), weak);
+        if (record != nullptr) {
+            EXPECT_EQ(record->GetRefPtr(), object);
+        }
+
+        switch (referrer) {
+        case Referrer::STRONG:
+            object->DecStrongRef(&idA_);
+            break;
+        case Referrer::WEAK_HANDLE:
+            // The last weak reference of a never strongly held object.
+            record->DecWeakRefCount(&idA_);
+            break;
+        case Referrer::WEAK_RECORD:
+            delete object;
+            EXPECT_EQ(record->GetRefPtr(), nullptr);
+            delete record;
+            break;
+        }
+        EXPECT_EQ(hooks_.destroyed, 1);
+    }
 }
 
 TEST_F(RefBaseTest, MoveHandsTheCounterToTheDestination)

@@ -81,6 +81,9 @@ public:
     void DebugRefBase(const void *objectId);
 
 private:
+    // The last strong release runs the callback itself.
+    friend class RefBase;
+
     std::atomic<int> strongCount_{INITIAL_STRONG_VALUE};
     std::atomic<int> weakCount_{0};
     std::atomic<int> refCount_{0};
@@ -115,9 +118,11 @@ private:
     std::atomic<void *> cookie_;
 };
 
-// Base of every counted object. Copies get fresh counts of their own; a move
-// hands the counter to the destination, whose callback then deletes the
-// destination.
+// Base of every counted object. A copy gets fresh counts of its own, and so
+// does an object that nothing refers to when a value is copied into it; a
+// move hands the source's counter to such an object, whose callback then
+// deletes it. An object that something refers to keeps its counts through
+// both assignments.
 class UVO_EXPORT RefBase {
 public:
     RefBase();

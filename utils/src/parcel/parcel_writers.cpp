@@ -95,7 +95,8 @@ bool Parcel::WriteDataBytes(const void *data, size_t size)
     if (size == 0) {
         return true;
     }
-    if (data_ == nullptr ||
+    // A read-only parcel wraps foreign memory, which is never written.
+    if (!writable_ || data_ == nullptr ||
         memcpy_s(ParcelAccess::WritePosition(*this), GetWritableBytes(), data, size) != 0) {
         return false;
     }
@@ -106,8 +107,9 @@ bool Parcel::WriteDataBytes(const void *data, size_t size)
 void Parcel::WritePadBytes(size_t padded)
 {
     // Padding is at most 3 bytes; it is only ever written into room that the
-    // caller ensured, and never past the buffer.
-    if (padded == 0 || padded > 3 || data_ == nullptr || GetWritableBytes() < padded) {
+    // caller ensured, never past the buffer and never into the foreign memory
+    // of a read-only parcel.
+    if (padded == 0 || padded > 3 || !ParcelAccess::HasRoom(*this, padded)) {
         return;
     }
     memset(ParcelAccess::WritePosition(*this), 0, padded);

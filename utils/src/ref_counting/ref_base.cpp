@@ -26,6 +26,13 @@ void Abandon(RefCounter *counter)
     counter->DecRefCount();
 }
 
+// Whether anything but the object itself holds or counts references to it.
+bool IsReferenced(const RefCounter *counter)
+{
+    return counter->GetStrongRefCount() != INITIAL_STRONG_VALUE || counter->GetWeakRefCount() != 0 ||
+           counter->GetRefCount() != 1;
+}
+
 } // namespace
 
 RefBase::RefBase() : refs_(Adopt(new RefCounter(), this)) {}
@@ -33,8 +40,14 @@ RefBase::RefBase() : refs_(Adopt(new RefCounter(), this)) {}
 // A copy is a new object with counts of its own; the source is not read.
 RefBase::RefBase(const RefBase &) : refs_(Adopt(new (std::nothrow) RefCounter(), this)) {}
 
+// Assigning a value does not change who refers to this object: a counter
+// that handles rely on stays, and only an unreferenced object gets fresh
+// counts.
 RefBase &RefBase::operator=(const RefBase &)
 {
+    if (refs_ != nullptr && IsReferenced(refs_)) {
+        return *this;
+    }
     if (refs_ != nullptr) {
         Abandon(refs_);
     }
@@ -52,9 +65,11 @@ RefBase::RefBase(RefBase &&other) noexcept : refs_(other.refs_)
     }
 }
 
+// Like copy assignment, a move into an object that something refers to
+// keeps its counter; the source then keeps its own.
 RefBase &RefBase::operator=(RefBase &&other) noexcept
 {
-    if (refs_ == other.refs_) {
+    if (refs_ == other.refs_ || (refs_ != nullptr && IsReferenced(refs_))) {
         return *this;
     }
     if (refs_ != nullptr) {
@@ -74,9 +89,11 @@ RefBase::~RefBase()
         return;
     }
     refs_->RemoveCallback();
-    // Otherwise the counter is released by the last weak reference.
-    if ((refs_->IsLifeTimeExtended() && refs_->GetWeakRefCount() == 0) ||
-        refs_->GetStrongRefCount() == INITIAL_STRONG_VALUE) {
+    // Without any weak reference left (extended lifetime, or an object that
+    // outlived its last strong reference), or without any strong reference
+    // ever, nothing else releases the counter. Otherwise the last weak
+    // reference does.
+    if (refs_->GetWeakRefCount() == 0 || refs_->GetStrongRefCount() == INITIAL_STRONG_VALUE) {
         refs_->DecRefCount();
     }
     refs_ = nullptr;

@@ -109,11 +109,14 @@ int RefCounter::DecWeakRefCount(const void *)
         UTILS_LOGW(
             "dec the last weakRef before it had a strong reference, delete refbase to avoid Memory Leak");
         DestroyObject(callback_);
-    } else {
+    } else if (!IsRefPtrValid()) {
         // The object went with its last strong reference; give up its share
         // of this counter.
         DecRefCount();
     }
+    // Otherwise the object outlived its last reference (an attempt reference
+    // given back as the last strong one does not delete it): it keeps its
+    // share of this counter, which its destructor gives up.
     // This counter may be gone now.
     return 1;
 }
@@ -231,8 +234,8 @@ void RefBase::DecStrongRef(const void *objectId)
     } else if (old == 1) {
         AcquireAfterLastRelease([refs] { return refs->GetStrongRefCount(); });
         OnLastStrongRef(objectId);
-        if (!refs->IsLifeTimeExtended() && refs->IsRefPtrValid()) {
-            RefPtrCallback();
+        if (!refs->IsLifeTimeExtended()) {
+            DestroyObject(refs->callback_);
         }
     }
     refs->DecWeakRefCount(objectId);
