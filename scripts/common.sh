@@ -1,6 +1,7 @@
 # Shared by the scripts: the repository root and the check for build tools.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+# Build and test jobs: JOBS from the environment, else one a CPU.
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # require_packages "command:debian-package" ... ; "path:debian-package" for files.
 # Missing packages are installed with apt-get when this runs as root, and

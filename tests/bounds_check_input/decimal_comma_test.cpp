@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -51,9 +52,25 @@ protected:
 
 TEST_F(DecimalComma, TheFormatterWritesAComma)
 {
-    char text[16];
-    ASSERT_EQ(sprintf_s(text, sizeof text, "%.2f", 2.75), 4);
-    EXPECT_STREQ(text, "2,75");
+    const struct {
+        const char *format;
+        double value;
+        const char *text;
+    } cases[] = {{"%.2f", 2.75, "2,75"},
+                 {"%g", 0.5, "0,5"},
+                 {"%E", 1.5, "1,500000E+00"},
+                 {"%+08.1f", -2.25, "-00002,2"}};
+    for (const auto &c : cases) {
+        char text[32];
+        ASSERT_EQ(sprintf_s(text, sizeof text, c.format, c.value), static_cast<int>(strlen(c.text)))
+            << c.format;
+        EXPECT_STREQ(text, c.text) << c.format;
+        const std::wstring format(c.format, c.format + strlen(c.format));
+        wchar_t wide[32];
+        ASSERT_EQ(swprintf_s(wide, 32, format.c_str(), c.value), static_cast<int>(strlen(c.text)))
+            << c.format;
+        EXPECT_EQ(std::wstring(wide), std::wstring(c.text, c.text + strlen(c.text))) << c.format;
+    }
 }
 
 TEST_F(DecimalComma, ByteEngineCollectsTheComma)

@@ -1,8 +1,9 @@
 // fscanf_s reads byte files from the FILE's own buffer. On generated files
 // (byte-order marks, fields across the read-ahead's block boundaries,
 // partial matches, failed conversions, fields too long for their
-// destination) each call must give the result, the stored bytes and the file
-// position after it that the read-ahead engine gives on a copy of the file.
+// destination, the caller's own fgetc and ungetc between calls) each call
+// must give the result, the stored bytes and the file position after it that
+// the read-ahead engine gives on a copy of the file.
 #include <uvofyrofw/bounded_scan.h>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,14 @@ TEST(FileDifferential, EachCallMatchesTheReadAheadEngine)
         ASSERT_NE(readAhead, nullptr);
         int ends = 0;
         for (int call = 0; call < 3000 && ends < 3; ++call) {
+            if (rng() % 8 == 0) { // the caller reads a character, and may push it back
+                const int c = fgetc(direct);
+                ASSERT_EQ(c, fgetc(readAhead)) << "round " << round << " call " << call;
+                if (c != EOF && rng() % 2 == 0) {
+                    ungetc(c, direct);
+                    ungetc(c, readAhead);
+                }
+            }
             const int index = static_cast<int>(rng() % kCaseCount);
             Slots ours{};
             Slots theirs{};

@@ -117,6 +117,24 @@ TEST(FileScan, DropsAUtf8ByteOrderMarkAtTheStartOnly)
     EXPECT_EQ(value, 5);
 }
 
+TEST(FileScan, AMarkIsDroppedOnlyByACallThatReads)
+{
+    TempFile marked("\xEF\xBB\xBF"
+                    "7");
+    int count = -1;
+    for (const char *format : {"", "%n"}) {
+        ASSERT_EQ(fscanf_s(marked.get(), format, &count), 0) << format;
+        EXPECT_EQ(ftell(marked.get()), 0) << format;
+    }
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(fgetc(marked.get()), 0xEF);
+    rewind(marked.get());
+    int value = 0;
+    ASSERT_EQ(fscanf_s(marked.get(), "%d", &value), 1);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(ftell(marked.get()), 4);
+}
+
 TEST(FileScan, UnseekableStreamsAreReadCharacterByCharacter)
 {
     int fds[2];

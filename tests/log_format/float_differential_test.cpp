@@ -4,6 +4,7 @@
 // buffers.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,24 @@ TEST(KologFloatDifferential, PublicConversionsWriteGlibcText)
         ASSERT_EQ(ours, static_cast<int>(std::strlen(wanted)))
             << marked << " with " << std::hexfloat << c.value;
         ASSERT_STREQ(actual, wanted) << marked << " with " << std::hexfloat << c.value;
+    }
+}
+
+// In the other rounding modes public conversions still write glibc's text:
+// the formatter hands them to it instead of producing nearest-rounded digits.
+TEST(KologFloatDifferential, OtherRoundingModesGiveGlibcText)
+{
+    const struct {
+        int mode;
+        const char *text; // "%.1f" of 0.25, then of -0.25
+    } modes[] = {{FE_UPWARD, "0.3|-0.2"}, {FE_DOWNWARD, "0.2|-0.3"}, {FE_TOWARDZERO, "0.2|-0.2"}};
+    static char actual[64];
+    for (const auto &m : modes) {
+        std::fesetround(m.mode);
+        const int n = LogFormat(actual, sizeof actual, "%{public}.1f|%{public}.1f", 0.25, -0.25);
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(n, 8);
+        EXPECT_STREQ(actual, m.text);
     }
 }
 

@@ -40,6 +40,8 @@ expect_refusal "$root" "is a directory"
 image=$(find "$work/fe" -type f | head -n 1)
 if [[ $image == *.png ]]; then
     head -c 200 "$image" >"$root/truncated.png"
-    expect_refusal "$root/truncated.png" "truncated"
+    expect_refusal "$root/truncated.png" "truncated (it ends inside the image data"
+    head -c 20 "$image" >"$root/header_only.png"
+    expect_refusal "$root/header_only.png" "truncated (it ends inside its header"
 fi
 exit "$status"

@@ -84,11 +84,12 @@ bool LoadPgm(FILE *file, const std::string &path, GrayImage &image, std::string 
 
 #ifdef UVO_DEMO_HAVE_PNG
 // libpng reports a short read only as "Read Error": the stream it read from
-// tells whether the file ended early or could not be read.
-std::string PngReadProblem(FILE *file, const char *message)
+// tells whether the file ended early or could not be read. part names what
+// was being read: "its header" or "the image data".
+std::string PngReadProblem(FILE *file, const char *part, const char *message)
 {
     if (std::feof(file)) {
-        return std::string("PNG file is truncated (it ends inside the image data; libpng: ") + message + ")";
+        return std::string("PNG file is truncated (it ends inside ") + part + "; libpng: " + message + ")";
     }
     if (std::ferror(file)) {
         return std::string("cannot read the PNG file: ") + std::strerror(errno);
@@ -102,7 +103,7 @@ bool LoadPng(FILE *file, const std::string &path, GrayImage &image, std::string 
     std::memset(&png, 0, sizeof(png));
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_stdio(&png, file)) {
-        error = path + ": " + PngReadProblem(file, png.message);
+        error = path + ": " + PngReadProblem(file, "its header", png.message);
         return false;
     }
     if (png.width == 0 || png.height == 0 || png.width > MAX_FILE_SIDE || png.height > MAX_FILE_SIDE) {
@@ -113,7 +114,7 @@ bool LoadPng(FILE *file, const std::string &path, GrayImage &image, std::string 
     png.format = PNG_FORMAT_GRAY;
     image = GrayImage(png.width, png.height);
     if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        error = path + ": " + PngReadProblem(file, png.message);
+        error = path + ": " + PngReadProblem(file, "the image data", png.message);
         png_image_free(&png);
         return false;
     }

@@ -22,6 +22,8 @@
 #include <cwchar>
 #include <type_traits>
 
+#include <uvofyrofw/bounded_types.h>
+
 #include <bounds_check_internal/float_conversion.h>
 #include <bounds_check_internal/format_grammar.h>
 #include <bounds_check_internal/format_output.h>
@@ -495,7 +497,7 @@ private:
             }
             std::size_t length =
                 conv_.precision < 0 ? std::wcslen(s) : wcsnlen(s, static_cast<std::size_t>(conv_.precision));
-            if (length >= (std::size_t{1} << 29)) {
+            if (length > BOUNDED_WCHAR_MAX_LEN) {
                 length = 0;
             }
             text.wide = s;
@@ -511,7 +513,7 @@ private:
         }
         std::size_t length =
             conv_.precision < 0 ? std::strlen(s) : strnlen(s, static_cast<std::size_t>(conv_.precision));
-        if (Policy::kCutLongStrings && length >= (std::size_t{1} << 31)) {
+        if (Policy::kCutLongStrings && length > BOUNDED_MEM_MAX_LEN) {
             length = 0;
         }
         text.narrow = s;

@@ -15,8 +15,8 @@ constexpr uint32_t kFileStream = 2;
 constexpr uint32_t kCharStream = 4;
 // Set on the first read of a file whose buffer has been allocated.
 constexpr uint32_t kReadAheadStream = 8;
-// With kCharStream: a byte file, whose UTF-8 byte-order mark is dropped at
-// position 0.
+// A byte file not read yet: its first read drops a UTF-8 byte-order mark at
+// position 0 and makes it a kCharStream.
 constexpr uint32_t kMarkedFileStream = 16;
 
 // Bytes read from a file per block.

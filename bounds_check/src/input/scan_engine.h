@@ -11,6 +11,8 @@
 #include <cwchar>
 #include <type_traits>
 
+#include <uvofyrofw/bounded_types.h>
+
 #include "input/float_text.h"
 #include "input/input_stream.h"
 #include "input/integer_value.h"
@@ -26,10 +28,6 @@
 #define UVO_SCAN_INLINE __attribute__((always_inline)) inline
 
 namespace uvo::scan {
-
-// Element counts accepted for c, s and [ destinations.
-constexpr unsigned kMaxNarrowElements = 0x7FFFFFFF;
-constexpr unsigned kMaxWideElements = (1u << 29) - 1;
 
 // A byte with the high bit set starts a multibyte sequence of at most this
 // many further bytes.
@@ -336,7 +334,7 @@ private:
             const unsigned elements = va_arg(args_, unsigned);
             const bool wide = directive.dest == DestWidth::Wide;
             if (dest == nullptr || elements == 0 ||
-                elements > (wide ? kMaxWideElements : kMaxNarrowElements)) {
+                elements > (wide ? BOUNDED_WCHAR_MAX_LEN : BOUNDED_MEM_MAX_LEN)) {
                 UnGet(ch);
                 return false;
             }

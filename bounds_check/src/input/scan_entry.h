@@ -4,6 +4,7 @@
 #define UVOFYROFW_BOUNDS_CHECK_INPUT_SCAN_ENTRY_H
 
 #include <uvofyrofw/bounded_scan.h>
+#include <uvofyrofw/bounded_types.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,8 @@ inline void ClearDest(const wchar_t *buffer, const wchar_t *format, va_list args
 {
     SecClearDestBufW(buffer, format, args);
 }
-// Input strings must hold fewer characters than these.
+// The length of an input string, measured up to one above the runtime's
+// size limit: longer strings are refused.
 inline size_t LengthBelow(const char *s, size_t limit)
 {
     return strnlen(s, limit);
@@ -34,7 +36,7 @@ inline size_t LengthBelow(const wchar_t *s, size_t limit)
 
 template <typename CharT> int ScanString(const CharT *buffer, const CharT *format, va_list args)
 {
-    constexpr size_t kLimit = sizeof(CharT) == 1 ? size_t{1} << 31 : size_t{1} << 29;
+    constexpr size_t kLimit = (sizeof(CharT) == 1 ? BOUNDED_MEM_MAX_LEN : BOUNDED_WCHAR_MAX_LEN) + 1;
     if (buffer == nullptr || format == nullptr) {
         return -1;
     }
@@ -66,8 +68,7 @@ template <typename CharT> int ScanFile(FILE *file, const CharT *format, va_list 
     }
     // Byte files are read from the FILE's own buffer (byte_file.h); wide
     // files through the read-ahead buffer (file_read_ahead.h).
-    InputStream stream =
-        MakeFileStream(file, sizeof(CharT) == 1 ? kCharStream | kMarkedFileStream : kFileStream);
+    InputStream stream = MakeFileStream(file, sizeof(CharT) == 1 ? kMarkedFileStream : kFileStream);
     return CallerResult(Scan(stream, format, args));
 }
 

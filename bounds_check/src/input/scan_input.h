@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "input/byte_file.h"
 #include "input/file_read_ahead.h"
 #include "input/input_stream.h"
 #include "input/scan_traits.h"
@@ -66,7 +67,7 @@ public:
     long Get()
     {
         const long ch = (stream_->kindFlags & kCharStream) != 0 ? ScanTraits<CharT>::ReadStream(stream_->file)
-                                                                : FileGetChar<CharT>(*stream_);
+                                                                : FirstOrBufferedGet();
         atEnd_ = ch == kEndOfInput;
         if (!atEnd_) {
             ++consumed_;
@@ -92,6 +93,19 @@ public:
     void Finish() { FileFinish<CharT>(*stream_); }
 
 private:
+    // A byte file's first read drops its mark at position 0 (a call that
+    // reads nothing leaves the mark and the position as they were); the
+    // file is then read character by character.
+    long FirstOrBufferedGet()
+    {
+        if ((stream_->kindFlags & kMarkedFileStream) != 0) {
+            DropUtf8Mark(stream_->file);
+            stream_->kindFlags = (stream_->kindFlags & ~kMarkedFileStream) | kCharStream;
+            return ScanTraits<CharT>::ReadStream(stream_->file);
+        }
+        return FileGetChar<CharT>(*stream_);
+    }
+
     InputStream *stream_;
     size_t consumed_ = 0;
     bool atEnd_ = false;

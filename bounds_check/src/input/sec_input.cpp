@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "input/byte_file.h"
 #include "input/scan_engine.h"
 
 namespace uvo::scan {
@@ -20,9 +19,6 @@ template <typename CharT> ScanOutcome ScanAny(InputStream &stream, const CharT *
         // One lock for the whole scan: the characters are then read with
         // getc_unlocked, and concurrent scans of one stream do not interleave.
         flockfile(stream.file);
-        if ((stream.kindFlags & kMarkedFileStream) != 0) {
-            DropUtf8Mark(stream.file);
-        }
         outcome = ScanEngine<CharT, StreamInput<CharT>>(stream, format, list, scanSet).Run();
         funlockfile(stream.file);
     } else {

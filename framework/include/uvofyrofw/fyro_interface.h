@@ -38,7 +38,10 @@ typedef struct FyroRequest {
     FyroBufInfo outputs[FYRO_MAX_BUF_NUM];
 } FyroRequest;
 
-/* Opens an instance for the flow of startCfg; returns its id (1..3) or -1. */
+/* Opens an instance for the flow of startCfg; returns its id (1..3) or -1.
+   Accepted: width and height 40 to 1024, a stride of at least the width and
+   a multiple of 16, and a (flowType, appType) pair that selects a processor
+   kind (docs/framework.md lists them). */
 UVO_EXPORT int FyroStart(const FyroAppCfg *startCfg);
 /* Runs one request on an instance; returns 0 when it completed, else -1. */
 UVO_EXPORT int FyroProcess(int instanceId, FyroRequest *req);
