@@ -20,6 +20,8 @@ struct FyroInstanceSlot {
     bool ready = false;
     // Requests of this instance between their instance check and their
     // return; changed under processMutex (counted under instanceMutex too).
+    // Stops wait for them, so every request in flight is counted in a live
+    // slot.
     int32_t requestsInFlight = 0;
     std::shared_ptr<FyroProcessor> processor;
 };
@@ -27,10 +29,9 @@ struct FyroInstanceSlot {
 struct FyroFrameworkState {
     const char *devicePath = FYRO_DEVICE_PATH;
     int devFd = -1;                          // under instanceMutex; -1 while closed
-    std::atomic<int32_t> fyroPowerRef{0};    // instances holding the device open and powered
-    std::atomic<int32_t> processingCount{0}; // requests between their instance check and their return
-    std::mutex instanceMutex;                // table, devFd, power-up/down, library load/unload
-    std::mutex processMutex;                 // processingCount changes and the final power-down
+    std::atomic<int32_t> fyroPowerRef{0}; // instances holding the device open and powered
+    std::mutex instanceMutex;             // table, devFd, power-up/down, library load/unload
+    std::mutex processMutex;              // requestsInFlight changes and the final power-down
     FyroInstanceSlot slots[FYRO_MAX_USER];
 };
 

@@ -63,9 +63,9 @@ int RegisterInstance(FyroFrameworkState &state, const FyroAppCfg &cfg,
     return instanceId;
 }
 
-// Takes a reference to the instance's processor and counts the request, for
-// the process and for its instance, in one step under instanceMutex, so that
-// a stop always sees it.
+// Takes a reference to the instance's processor and counts the request for
+// its instance, in one step under instanceMutex, so that a stop always sees
+// it.
 std::shared_ptr<FyroProcessor> EnterRequest(FyroFrameworkState &state, int instanceId)
 {
     std::lock_guard<std::mutex> instanceLock(state.instanceMutex);
@@ -74,7 +74,6 @@ std::shared_ptr<FyroProcessor> EnterRequest(FyroFrameworkState &state, int insta
     }
     FyroInstanceSlot &slot = state.slots[instanceId - 1];
     std::lock_guard<std::mutex> processLock(state.processMutex);
-    state.processingCount.fetch_add(1, std::memory_order_acq_rel);
     ++slot.requestsInFlight;
     return slot.processor;
 }
@@ -85,18 +84,17 @@ void LeaveRequest(FyroFrameworkState &state, int instanceId)
 {
     std::lock_guard<std::mutex> processLock(state.processMutex);
     --state.slots[instanceId - 1].requestsInFlight;
-    state.processingCount.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-// A stop must wait while the instance's own request is in flight (its
+// A stop must wait while the instance's own request is in flight: its
 // buffers are in the driver's hands, and a request that has not reached the
-// driver yet would run on a later instance with the same id), and, for the
-// last instance, while any request is in flight.
-bool StopMustWait(FyroFrameworkState &state, const FyroInstanceSlot &slot, bool lastInstance)
+// driver yet would run on a later instance with the same id. Since every
+// stop waits so, no request of any instance is in flight once the last
+// instance may stop.
+bool StopMustWait(FyroFrameworkState &state, const FyroInstanceSlot &slot)
 {
     std::lock_guard<std::mutex> processLock(state.processMutex);
-    return slot.requestsInFlight >= 1 ||
-           (lastInstance && state.processingCount.load(std::memory_order_acquire) >= 1);
+    return slot.requestsInFlight >= 1;
 }
 
 } // namespace
@@ -167,7 +165,7 @@ int FyroStop(int instanceId)
     // Requests are counted under instanceMutex, so none can start now. A
     // refused stop changes nothing: the instance stays usable, and a stop
     // once the requests have returned releases it.
-    if (StopMustWait(state, slot, lastInstance)) {
+    if (StopMustWait(state, slot)) {
         FYRO_LOGE("FyroStop", "fyro stop failed, stop when processing.");
         return -1;
     }
