@@ -15,10 +15,11 @@ namespace {
 constexpr unsigned LONG_SEND_US = 300000;
 constexpr int RESTART_ROUNDS = 100;
 
-const fyro_client::FyroKind MT{"mt", 0, 4, 1};
-const fyro_client::FyroKind FE_FIRST{"fe", 1, 4, 0};
-const fyro_client::FyroKind FE_SECOND{"fe", 1, 3, 9};
-const fyro_client::FyroKind GR{"gr", 4, 2, 8};
+// Two fe instances are started with two different pairs of that kind.
+const fyro_client::FyroKind MT = *fyro_client::FindFyroKind("mt");
+const fyro_client::FyroKind FE_FIRST = *fyro_client::FindFyroKindFlow(4, 0);
+const fyro_client::FyroKind FE_SECOND = *fyro_client::FindFyroKindFlow(3, 9);
+const fyro_client::FyroKind GR = *fyro_client::FindFyroKind("gr");
 
 class StopDuringRequestTest : public FyroTest {
 protected:
