@@ -3,6 +3,7 @@
 #ifndef UVO_TESTS_UTILS_MAPPED_FILE_FIXTURE_H
 #define UVO_TESTS_UTILS_MAPPED_FILE_FIXTURE_H
 
+#include "self_mappings.h"
 #include "temp_dir.h"
 #include "utils_log_env.h"
 
@@ -37,17 +38,6 @@ protected:
         const std::string path = dir_.File(name);
         std::ofstream(path, std::ios::binary) << content;
         return path;
-    }
-
-    // Lines of /proc/self/maps that name path.
-    static int MappingsOf(const std::string &path)
-    {
-        std::ifstream maps("/proc/self/maps");
-        int count = 0;
-        for (std::string line; std::getline(maps, line);) {
-            count += line.find(path) != std::string::npos ? 1 : 0;
-        }
-        return count;
     }
 
     // Descriptors of this process open on path.
