@@ -3,6 +3,7 @@
 #ifndef UVO_TESTS_UTILS_MAPPED_FILE_FIXTURE_H
 #define UVO_TESTS_UTILS_MAPPED_FILE_FIXTURE_H
 
+#include "open_fds.h"
 #include "self_mappings.h"
 #include "temp_dir.h"
 #include "utils_log_env.h"
@@ -44,7 +45,7 @@ protected:
     static int DescriptorsOf(const std::string &path)
     {
         int count = 0;
-        for (int fd = 0; fd < 1024; ++fd) {
+        for (const int fd : OpenFds()) {
             char link[4096] = {};
             const std::string name = "/proc/self/fd/" + std::to_string(fd);
             if (readlink(name.c_str(), link, sizeof link - 1) > 0 && path == link) {
