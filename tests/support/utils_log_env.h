@@ -13,6 +13,7 @@ public:
     static constexpr uint32_t INFO = 4;
     static constexpr uint32_t WARN = 5;
     static constexpr uint32_t ERROR = 6;
+    static constexpr uint32_t FATAL = 7;
 
     static LogCapture &Logs() { return Get().logs_; }
     static const HostRoot &Root() { return Get().root_; }

@@ -1,6 +1,6 @@
 // The parcel's diagnostics, read from the log daemon's socket.
 #include "parcel_bytes.h"
-#include "utils_logs.h"
+#include "utils_log_env.h"
 
 #include <gtest/gtest.h>
 #include <uvofyrofw/kolog_record.h>
@@ -14,11 +14,11 @@ using ZETO::Parcel;
 
 class ParcelMessagesTest : public ::testing::Test {
 protected:
-    void SetUp() override { UtilsLogs().Clear(); }
+    void SetUp() override { UtilsLogEnv::Logs().Clear(); }
 
     static void ExpectOnly(const std::string &message, uint32_t level)
     {
-        auto records = UtilsLogs().Records();
+        auto records = UtilsLogEnv::Logs().Records();
         ASSERT_EQ(records.size(), 1u) << message;
         EXPECT_EQ(records[0].message, message);
         EXPECT_EQ(records[0].level, level);
@@ -34,7 +34,7 @@ TEST_F(ParcelMessagesTest, WriteIntoADriverBuffer)
     Parcel parcel(new ForeignAllocator());
     ASSERT_TRUE(parcel.ParseFrom(reinterpret_cast<uintptr_t>(bytes.data()), bytes.size()));
     EXPECT_FALSE(parcel.WriteInt32(1));
-    ExpectOnly("this parcel data is alloc by driver, which is can not be writen", UTILS_LEVEL_WARN);
+    ExpectOnly("this parcel data is alloc by driver, which is can not be writen", UtilsLogEnv::WARN);
 }
 
 TEST_F(ParcelMessagesTest, GrowthBeyondTheLimit)
@@ -44,7 +44,7 @@ TEST_F(ParcelMessagesTest, GrowthBeyondTheLimit)
     EXPECT_FALSE(parcel.WriteInt32(1));
     ExpectOnly("Failed to ensure parcel capacity, newCapacity = 204800, dataCapacity_ = 204800, "
                "minNewCapacity = 204804",
-               UTILS_LEVEL_WARN);
+               UtilsLogEnv::WARN);
 }
 
 class FailingAllocator : public ZETO::DefaultAllocator {
@@ -57,7 +57,7 @@ TEST_F(ParcelMessagesTest, FailedReallocation)
 {
     Parcel parcel(new FailingAllocator());
     EXPECT_FALSE(parcel.WriteInt32(1));
-    ExpectOnly("Failed to realloc parcel capacity, newCapacity = 64, dataCapacity_ = 0", UTILS_LEVEL_WARN);
+    ExpectOnly("Failed to realloc parcel capacity, newCapacity = 64, dataCapacity_ = 0", UtilsLogEnv::WARN);
 }
 
 TEST_F(ParcelMessagesTest, FailedAllocationOfANewAllocator)
@@ -66,7 +66,7 @@ TEST_F(ParcelMessagesTest, FailedAllocationOfANewAllocator)
     ASSERT_TRUE(parcel.WriteInt32(1));
     FailingAllocator failing;
     EXPECT_FALSE(parcel.SetAllocator(&failing));
-    ExpectOnly("Failed to alloc parcel size, dataSize_ = 4", UTILS_LEVEL_ERROR);
+    ExpectOnly("Failed to alloc parcel size, dataSize_ = 4", UtilsLogEnv::ERROR);
 }
 
 TEST_F(ParcelMessagesTest, NoObjectAtTheReadCursor)
@@ -74,7 +74,7 @@ TEST_F(ParcelMessagesTest, NoObjectAtTheReadCursor)
     Parcel parcel;
     ASSERT_TRUE(parcel.WriteBuffer(Bytes(24).data(), 24));
     EXPECT_FALSE(parcel.CheckOffsets());
-    ExpectOnly("CheckOffsets Invalid obj: obj not found.", UTILS_LEVEL_WARN);
+    ExpectOnly("CheckOffsets Invalid obj: obj not found.", UtilsLogEnv::WARN);
 }
 
 struct VectorMessageCase {
@@ -91,7 +91,7 @@ TEST_P(VectorMessagesTest, CountBeyondTheBytesLeft)
 {
     ForeignParcel parcel(GetParam().bytes);
     EXPECT_FALSE(GetParam().read(*parcel));
-    ExpectOnly(GetParam().message, UTILS_LEVEL_ERROR);
+    ExpectOnly(GetParam().message, UtilsLogEnv::ERROR);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,7 +145,7 @@ TEST_F(ParcelMessagesTest, NegativeCountIsSilent)
     ForeignParcel parcel({0xFF, 0xFF, 0xFF, 0xFF});
     std::vector<int32_t> values;
     EXPECT_FALSE(parcel->ReadInt32Vector(&values));
-    EXPECT_TRUE(UtilsLogs().Records().empty());
+    EXPECT_TRUE(UtilsLogEnv::Logs().Records().empty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Misuse of the counts is logged with the utility library's label and never
 // stops the program; the records are read from the log daemon's socket.
 #include "counted.h"
-#include "utils_logs.h"
+#include "utils_log_env.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@ namespace {
 
 class RefMessagesTest : public ::testing::Test {
 protected:
-    void SetUp() override { UtilsLogs().Clear(); }
+    void SetUp() override { UtilsLogEnv::Logs().Clear(); }
 
     // The one record with this text; checks its label and level.
     void ExpectLogged(const std::string &text, uint32_t level)
     {
-        auto records = UtilsLogs().Matching(text);
+        auto records = UtilsLogEnv::Logs().Matching(text);
         ASSERT_EQ(records.size(), 1u) << text;
         EXPECT_EQ(records[0].level, level) << text;
         EXPECT_EQ(records[0].type, 3u);
@@ -45,11 +45,11 @@ TEST_F(RefMessagesTest, StrongReleaseOfANeverStrongObject)
     Counted *object = new Counted(hooks_);
     object->IncWeakRef(&id_);
     object->DecStrongRef(&id_);
-    ExpectLogged("decStrongRef when there is nerver a strong reference", UTILS_LEVEL_FATAL);
+    ExpectLogged("decStrongRef when there is nerver a strong reference", UtilsLogEnv::FATAL);
     ExpectLogged("dec the last weakRef before it had a strong reference, delete refbase to avoid Memory Leak",
-                 UTILS_LEVEL_WARN);
+                 UtilsLogEnv::WARN);
     EXPECT_EQ(hooks_.destroyed, 1);
-    EXPECT_EQ(UtilsLogs().Records().size(), 2u);
+    EXPECT_EQ(UtilsLogEnv::Logs().Records().size(), 2u);
 }
 
 TEST_F(RefMessagesTest, StrongReleaseTooManyTimes)
@@ -59,10 +59,10 @@ TEST_F(RefMessagesTest, StrongReleaseTooManyTimes)
     object->IncWeakRef(&id_);
     object->IncStrongRef(&id_);
     object->DecStrongRef(&id_);
-    EXPECT_TRUE(UtilsLogs().Records().empty());
+    EXPECT_TRUE(UtilsLogEnv::Logs().Records().empty());
 
     object->DecStrongRef(&id_);
-    ExpectLogged(WithAddress(object, " call decStrongRef too many times"), UTILS_LEVEL_FATAL);
+    ExpectLogged(WithAddress(object, " call decStrongRef too many times"), UtilsLogEnv::FATAL);
     // The weak reference it still released was the last one.
     EXPECT_EQ(hooks_.destroyed, 1);
 }
@@ -79,12 +79,12 @@ TEST_F(RefMessagesTest, StrongReferenceAfterTheLastOne)
     ASSERT_EQ(hooks_.destroyed, 0);
 
     object->IncStrongRef(&id_);
-    ExpectLogged(WithAddress(object, " still incStrongRef after last strong ref"), UTILS_LEVEL_FATAL);
+    ExpectLogged(WithAddress(object, " still incStrongRef after last strong ref"), UtilsLogEnv::FATAL);
     EXPECT_EQ(object->GetSptrRefCount(), 1);
     object->DecStrongRef(&id_);
     EXPECT_EQ(hooks_.destroyed, 1);
     weak->DecWeakRefCount(&id_);
-    EXPECT_EQ(UtilsLogs().Records().size(), 1u);
+    EXPECT_EQ(UtilsLogEnv::Logs().Records().size(), 1u);
 }
 
 TEST_F(RefMessagesTest, ExtendedObjectTakesStrongReferencesAgainSilently)
@@ -99,7 +99,7 @@ TEST_F(RefMessagesTest, ExtendedObjectTakesStrongReferencesAgainSilently)
     EXPECT_EQ(hooks_.last, 2);
     object->DecWeakRef(&id_);
     EXPECT_EQ(hooks_.destroyed, 1);
-    EXPECT_TRUE(UtilsLogs().Records().empty());
+    EXPECT_TRUE(UtilsLogEnv::Logs().Records().empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include <uvofyrofw/spin_rw_lock.h>
 
-#include "bounded_wait.h"
+#include "thread_gate.h"
 
 #include <gtest/gtest.h>
 

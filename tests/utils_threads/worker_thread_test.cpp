@@ -1,6 +1,6 @@
 #include <uvofyrofw/worker_thread.h>
 
-#include "bounded_wait.h"
+#include "thread_gate.h"
 
 #include <gtest/gtest.h>
 

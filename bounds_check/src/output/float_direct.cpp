@@ -218,12 +218,11 @@ std::size_t ScientificText(const BinaryValue &value, int p, char *out)
     return length + WriteExponent(x, out + length);
 }
 
-// g with precision p from its p significant digits and exponent x: fixed
-// when -4 <= x < p, else scientific; trailing zeros of the fraction dropped.
-std::size_t GeneralFromDigits(std::uint64_t significant, int x, int p, char *out)
+// g with precision p from its significant digits (count of them, the
+// first nonzero unless the value is zero) and exponent x: fixed when
+// -4 <= x < p, else scientific; trailing zeros of the fraction dropped.
+std::size_t GeneralLayout(const char *digits, std::size_t count, int x, int p, char *out)
 {
-    char digits[24];
-    const std::size_t count = WriteDigits(significant, 0, digits);
     std::size_t kept = count;
     while (kept > 1 && digits[kept - 1] == '0') {
         --kept;
@@ -259,67 +258,30 @@ std::size_t ToChars(double magnitude, std::chars_format format, int p, char *out
         std::to_chars(out, out + DirectFloat::kCapacity, magnitude, format, p).ptr - out);
 }
 
-// Drops the trailing zeros of a fraction, and the point when nothing is left
-// after it: g's text without '#'.
-std::size_t TrimFraction(char *digits, std::size_t length)
-{
-    if (std::memchr(digits, '.', length) == nullptr) {
-        return length;
-    }
-    while (digits[length - 1] == '0') {
-        --length;
-    }
-    if (digits[length - 1] == '.') {
-        --length;
-    }
-    return length;
-}
-
 // g with precision p: the p significant digits that e with precision p - 1
-// gives, written fixed when the exponent x satisfies -4 <= x < p, else
-// scientific; trailing zeros of the fraction dropped either way.
+// gives, in integer arithmetic where 64 bits hold them, else read back from
+// std::to_chars's scientific text.
 std::size_t GeneralText(double magnitude, const BinaryValue &value, int p, char *out)
 {
     std::uint64_t significant;
     int x;
     if (ScientificDigits(value, p - 1, significant, x)) {
-        return GeneralFromDigits(significant, x, p, out);
+        char digits[24];
+        return GeneralLayout(digits, WriteDigits(significant, 0, digits), x, p, out);
     }
     char scientific[DirectFloat::kCapacity];
     const std::size_t end = ToChars(magnitude, std::chars_format::scientific, p - 1, scientific);
     const char *e = static_cast<const char *>(std::memchr(scientific, 'e', end));
-    const auto mantissaLength = static_cast<std::size_t>(e - scientific);
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), scientific + end, exponent);
-    if (exponent < -4 || exponent >= p) {
-        const std::size_t mantissa = TrimFraction(scientific, mantissaLength);
-        std::memcpy(out, scientific, mantissa);
-        std::memcpy(out + mantissa, e, end - mantissaLength);
-        return mantissa + (end - mantissaLength);
-    }
-    std::size_t length = 0;
-    if (exponent < 0) {
-        out[length++] = '0';
-        out[length++] = '.';
-        for (int i = -1; i > exponent; --i) {
-            out[length++] = '0';
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), scientific + end, x);
+    // The mantissa without its point: "d" or "d.ddd".
+    char digits[DirectFloat::kCapacity];
+    std::size_t count = 0;
+    for (const char *c = scientific; c < e; ++c) {
+        if (*c != '.') {
+            digits[count++] = *c;
         }
     }
-    // The significant digits, the mantissa without its point, with the
-    // point after the integer digits.
-    const auto integerDigits = exponent >= 0 ? static_cast<std::size_t>(exponent) + 1 : 0;
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < mantissaLength; ++i) {
-        if (scientific[i] == '.') {
-            continue;
-        }
-        if (exponent >= 0 && written == integerDigits) {
-            out[length++] = '.';
-        }
-        out[length++] = scientific[i];
-        ++written;
-    }
-    return TrimFraction(out, length);
+    return GeneralLayout(digits, count, x, p, out);
 }
 
 } // namespace

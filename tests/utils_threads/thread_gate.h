@@ -1,7 +1,9 @@
 // Bounded waiting for the thread, pool and lock tests: a fault makes a wait
 // return false (and the test fail) instead of blocking the suite.
-#ifndef UVO_TESTS_UTILS_THREADS_BOUNDED_WAIT_H
-#define UVO_TESTS_UTILS_THREADS_BOUNDED_WAIT_H
+#ifndef UVO_TESTS_UTILS_THREADS_THREAD_GATE_H
+#define UVO_TESTS_UTILS_THREADS_THREAD_GATE_H
+
+#include "bounded_wait.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -15,17 +17,10 @@ constexpr std::chrono::milliseconds kPatience{20000};
 // How long a call that must block is watched to stay blocked.
 constexpr std::chrono::milliseconds kStaysBlocked{100};
 
-// Polls pred until it holds or limit passes; the final value of pred.
+// Polls pred (tests/support/bounded_wait.h) with the longer patience.
 template <class Pred> bool WaitFor(Pred pred, std::chrono::milliseconds limit = kPatience)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return pred();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return Eventually(pred, limit);
 }
 
 // A one-way gate: threads wait (bounded) until a test opens it.
