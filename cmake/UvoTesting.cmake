@@ -13,7 +13,8 @@ endif()
 
 # uvo_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>]
 #               [LABELS <labels...>] [ENVIRONMENT <k=v...>] [TIMEOUT <s>])
-# One test executable, run by CTest as one test. Label "concurrency" puts it in
+# One test executable, run by CTest as one test, with the shared helpers of
+# tests/support on its include path. Label "concurrency" puts it in
 # the ThreadSanitizer gate and gives it limits that match such work, so that
 # a deadlock fails fast: TIMEOUT (default 60 s) for the program and
 # CASE_LIMIT (default 30 s) for each test case, which names the case that
@@ -24,6 +25,7 @@ function(uvo_add_gtest)
   cmake_parse_arguments(T "" "NAME;TIMEOUT;CASE_LIMIT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   uvo_warnings(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if("concurrency" IN_LIST T_LABELS)

@@ -31,4 +31,4 @@ require_packages() {
 
 BASE_PACKAGES=(cmake:cmake ninja:ninja-build g++:g++ /usr/src/googletest/CMakeLists.txt:googletest
     /usr/include/benchmark/benchmark.h:libbenchmark-dev /usr/include/unicode/ustring.h:libicu-dev
-    /usr/share/i18n/locales/de_DE:locales)
+    /usr/share/i18n/locales/de_DE:locales pkg-config:pkg-config)

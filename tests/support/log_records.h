@@ -20,7 +20,9 @@ class LogRecords {
 public:
     static constexpr uint32_t DEBUG = 3;
     static constexpr uint32_t INFO = 4;
+    static constexpr uint32_t WARN = 5;
     static constexpr uint32_t ERROR = 6;
+    static constexpr uint32_t FATAL = 7;
 
     virtual ~LogRecords() = default;
 

@@ -9,11 +9,11 @@
 
 class UtilsLogEnv {
 public:
-    // The utility library's levels.
-    static constexpr uint32_t INFO = 4;
-    static constexpr uint32_t WARN = 5;
-    static constexpr uint32_t ERROR = 6;
-    static constexpr uint32_t FATAL = 7;
+    // The record levels, as the capture names them.
+    static constexpr uint32_t INFO = LogRecords::INFO;
+    static constexpr uint32_t WARN = LogRecords::WARN;
+    static constexpr uint32_t ERROR = LogRecords::ERROR;
+    static constexpr uint32_t FATAL = LogRecords::FATAL;
 
     static LogCapture &Logs() { return Get().logs_; }
     static const HostRoot &Root() { return Get().root_; }

@@ -16,7 +16,7 @@
 
 class UtilsLogTest : public testing::Test {
 protected:
-    static constexpr uint32_t WARN = 5;
+    static constexpr uint32_t WARN = LogCapture::WARN;
     static constexpr uint32_t ERROR = LogCapture::ERROR;
     static constexpr uint32_t INFO = LogCapture::INFO;
 

@@ -4,9 +4,9 @@
 #ifndef UVO_TESTS_UTILS_ASHMEM_FIXTURE_H
 #define UVO_TESTS_UTILS_ASHMEM_FIXTURE_H
 
+#include "self_mappings.h"
 #include "utils_log_env.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -33,17 +33,6 @@ protected:
             return false;
         }
         return GetParam() == RegionSource::DRIVER ? S_ISCHR(st.st_mode) : S_ISREG(st.st_mode);
-    }
-
-    // Lines of /proc/self/maps that name text.
-    static int MappingsNaming(const std::string &text)
-    {
-        std::ifstream maps("/proc/self/maps");
-        int count = 0;
-        for (std::string line; std::getline(maps, line);) {
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        }
-        return count;
     }
 
     static size_t Logged(const std::string &text)

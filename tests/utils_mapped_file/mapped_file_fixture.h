@@ -3,6 +3,8 @@
 #ifndef UVO_TESTS_UTILS_MAPPED_FILE_FIXTURE_H
 #define UVO_TESTS_UTILS_MAPPED_FILE_FIXTURE_H
 
+#include "open_fds.h"
+#include "self_mappings.h"
 #include "temp_dir.h"
 #include "utils_log_env.h"
 
@@ -39,22 +41,11 @@ protected:
         return path;
     }
 
-    // Lines of /proc/self/maps that name path.
-    static int MappingsOf(const std::string &path)
-    {
-        std::ifstream maps("/proc/self/maps");
-        int count = 0;
-        for (std::string line; std::getline(maps, line);) {
-            count += line.find(path) != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
-
     // Descriptors of this process open on path.
     static int DescriptorsOf(const std::string &path)
     {
         int count = 0;
-        for (int fd = 0; fd < 1024; ++fd) {
+        for (const int fd : OpenFds()) {
             char link[4096] = {};
             const std::string name = "/proc/self/fd/" + std::to_string(fd);
             if (readlink(name.c_str(), link, sizeof link - 1) > 0 && path == link) {

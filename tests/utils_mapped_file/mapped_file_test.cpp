@@ -264,7 +264,7 @@ TEST_F(MappedFileTest, MovesHandOverTheMapping)
     MappedFile third(other);
     ASSERT_EQ(third.Map(), MAPPING_OK);
     third = std::move(second);
-    EXPECT_EQ(MappingsOf(other), 0) << "the overwritten object's mapping is released";
+    EXPECT_EQ(MappingsNaming(other), 0) << "the overwritten object's mapping is released";
     EXPECT_EQ(DescriptorsOf(other), 0);
     EXPECT_EQ(third.Begin(), data);
     EXPECT_EQ(third.Begin()[0], Expected(0));
@@ -276,7 +276,7 @@ TEST_F(MappedFileTest, ReleasesItsDescriptorAndMapping)
     {
         MappedFile file(path, MapMode::MODE_DEFAULT, 0, 3000);
         ASSERT_EQ(file.Map(), MAPPING_OK);
-        EXPECT_EQ(MappingsOf(path), 1);
+        EXPECT_EQ(MappingsNaming(path), 1);
         EXPECT_EQ(DescriptorsOf(path), 1);
         // A window moved inside the mapping still releases every page.
         ASSERT_EQ(file.Resize(8000, false), MAPPING_OK);
@@ -285,13 +285,13 @@ TEST_F(MappedFileTest, ReleasesItsDescriptorAndMapping)
         ASSERT_EQ(file.Resize(2000, false), MAPPING_OK);
         EXPECT_EQ(file.Begin()[1999], Expected(9999));
     }
-    EXPECT_EQ(MappingsOf(path), 0);
+    EXPECT_EQ(MappingsNaming(path), 0);
     EXPECT_EQ(DescriptorsOf(path), 0);
 
     MappedFile cleared(path);
     ASSERT_EQ(cleared.Map(), MAPPING_OK);
     EXPECT_EQ(cleared.Clear(), MAPPING_OK);
-    EXPECT_EQ(MappingsOf(path), 0);
+    EXPECT_EQ(MappingsNaming(path), 0);
     EXPECT_EQ(DescriptorsOf(path), 0);
     EXPECT_FALSE(cleared.IsMapped());
     EXPECT_TRUE(cleared.GetPath().empty());

@@ -24,7 +24,7 @@ TEST_F(MappedFileTest, WalksWholePagesRemappingEachTime)
         EXPECT_EQ(file.Begin()[step.size - 1], Expected(step.offset + step.size - 1));
     }
     EXPECT_EQ(file.TurnNext(), MAPPING_NOT_APPLICABLE);
-    EXPECT_EQ(MappingsOf(path), 1);
+    EXPECT_EQ(MappingsNaming(path), 1);
     EXPECT_EQ(Logged("Unmap. Try unmapping with params changed.", UtilsLogEnv::WARN), 2u);
 }
 
@@ -47,7 +47,7 @@ TEST_F(MappedFileTest, WalksInsideTheMappingBeforeRemapping)
     EXPECT_EQ(file.StartOffset(), 4096);
     EXPECT_EQ(file.Begin(), file.RegionStart());
     EXPECT_EQ(file.Begin()[0], Expected(4096));
-    EXPECT_EQ(MappingsOf(path), 1);
+    EXPECT_EQ(MappingsNaming(path), 1);
 }
 
 TEST_F(MappedFileTest, UnmappedWalksMoveByAPage)

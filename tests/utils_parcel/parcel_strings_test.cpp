@@ -104,6 +104,14 @@ TEST(CStringReaderTest, ReadsUpToTheZeroByte)
     EXPECT_EQ(parcel.ReadInt32(), 5);
 }
 
+TEST(CStringReaderTest, PaddingBeyondTheDataEndsAtTheCapacity)
+{
+    ForeignParcel parcel({'a', 'b', 0});
+    EXPECT_STREQ(parcel->ReadCString(), "ab");
+    EXPECT_EQ(parcel->GetReadPosition(), parcel->GetDataCapacity());
+    EXPECT_EQ(parcel->GetReadableBytes(), 0u);
+}
+
 TEST(CStringReaderTest, NoZeroByteInTheData)
 {
     ForeignParcel parcel({'a', 'b', 'c', 'd'});

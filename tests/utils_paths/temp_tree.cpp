@@ -1,6 +1,6 @@
 #include "temp_tree.h"
 
-#include "host_root.h"
+#include "utils_log_env.h"
 
 #include <cerrno>
 #include <csignal>
@@ -40,11 +40,11 @@ void MakeRemovable(const std::string &dir)
 
 LogCapture &Logs()
 {
-    static HostRoot root;
-    static LogCapture capture(root.Path());
+    LogCapture &capture = UtilsLogEnv::Logs();
     // The children that run as the unprivileged user log to the same socket.
-    static const bool openToAll = chmod(root.Path().c_str(), 0755) == 0 &&
-                                  chmod((root.Path() + "/dev/unix/socket/kologInput").c_str(), 0777) == 0;
+    const std::string &root = UtilsLogEnv::Root().Path();
+    static const bool openToAll =
+        chmod(root.c_str(), 0755) == 0 && chmod((root + "/dev/unix/socket/kologInput").c_str(), 0777) == 0;
     (void)openToAll;
     return capture;
 }

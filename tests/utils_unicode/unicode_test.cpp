@@ -4,8 +4,7 @@
 #include <uvofyrofw/unicode_conversion.h>
 
 #include "guarded_array.h"
-#include "host_root.h"
-#include "log_capture.h"
+#include "utils_log_env.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +19,7 @@ namespace {
 
 LogCapture &Logs()
 {
-    static HostRoot root;
-    static LogCapture capture(root.Path());
-    return capture;
+    return UtilsLogEnv::Logs();
 }
 
 const char *kIllegalUnicode = "Get str16 length failed because str8 unicode is illegal!";

@@ -194,14 +194,13 @@ const char *Parcel::ReadCString()
         return nullptr;
     }
     const char *text = reinterpret_cast<const char *>(ParcelAccess::ReadPosition(*this));
-    if (memchr(text, 0, readable) == nullptr) {
+    const char *terminator = static_cast<const char *>(memchr(text, 0, readable));
+    if (terminator == nullptr) {
         return nullptr;
     }
-    const size_t length = strnlen(text, readable);
     size_t padded = 0;
-    PaddedSize(length + 1, padded);
-    SkipBytes(length + 1);
-    SkipBytes(padded - (length + 1));
+    PaddedSize(static_cast<size_t>(terminator - text) + 1, padded);
+    SkipBytes(padded);
     return text;
 }
 

@@ -8,10 +8,14 @@ bool IsSubStr(const std::string &str, const std::string &sub)
     return !str.empty() && !sub.empty() && str.find(sub) != std::string::npos;
 }
 
-std::string::size_type GetFirstSubStrBetween(const std::string &str, const std::string &left,
-                                             const std::string &right, std::string &sub)
+namespace {
+
+// GetFirstSubStrBetween over the part of str from from on; positions are
+// those in str.
+std::string::size_type FindBetween(const std::string &str, std::string::size_type from,
+                                   const std::string &left, const std::string &right, std::string &sub)
 {
-    std::string::size_type leftAt = str.find(left);
+    std::string::size_type leftAt = str.find(left, from);
     if (leftAt == std::string::npos) {
         return std::string::npos;
     }
@@ -24,24 +28,33 @@ std::string::size_type GetFirstSubStrBetween(const std::string &str, const std::
     return rightAt;
 }
 
+} // namespace
+
+std::string::size_type GetFirstSubStrBetween(const std::string &str, const std::string &left,
+                                             const std::string &right, std::string &sub)
+{
+    return FindBetween(str, 0, left, right, sub);
+}
+
 void GetSubStrBetween(const std::string &str, const std::string &left, const std::string &right,
                       std::vector<std::string> &sub)
 {
-    std::string work = str;
+    // Each search starts at the right delimiter of the one before, read in
+    // place instead of cutting a copy of str.
+    std::string::size_type from = 0;
     for (;;) {
         std::string found;
-        std::string::size_type rightAt = GetFirstSubStrBetween(work, left, right, found);
+        std::string::size_type rightAt = FindBetween(str, from, left, right, found);
         if (rightAt == std::string::npos) {
             return;
         }
         sub.push_back(std::move(found));
-        // A right delimiter at the start (possible only with an empty left)
-        // would leave the work string as it is and find the same text again
-        // forever.
-        if (rightAt == 0) {
+        // A right delimiter where the search started (possible only with an
+        // empty left) would find the same text again forever.
+        if (rightAt == from) {
             return;
         }
-        work.erase(0, rightAt);
+        from = rightAt;
     }
 }
 

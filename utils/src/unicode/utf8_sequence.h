@@ -20,11 +20,13 @@ inline size_t ContinuationCount(uint8_t lead)
            static_cast<size_t>(lead >= 0xF0);
 }
 
+// The payload bits of a lead byte, by its count of continuation bytes.
+constexpr uint8_t kLeadPayload[4] = {0xFF, 0x1F, 0x0F, 0x07};
+
 // The code point of the sequence at s with continuations continuation
 // bytes (0 to 3).
 inline char32_t DecodeSequence(const uint8_t *s, size_t continuations)
 {
-    static constexpr uint8_t kLeadPayload[4] = {0xFF, 0x1F, 0x0F, 0x07};
     char32_t codePoint = s[0] & kLeadPayload[continuations];
     for (size_t i = 1; i <= continuations; ++i) {
         codePoint = (codePoint << 6) | (s[i] & 0x3Fu);

@@ -26,7 +26,6 @@ struct Utf16Count {
 // are shifted out.
 inline char32_t DecodeFourBytes(const uint8_t *s, size_t continuations)
 {
-    static constexpr uint8_t kLeadPayload[4] = {0xFF, 0x1F, 0x0F, 0x07};
     const char32_t tail = (static_cast<char32_t>(s[1] & 0x3Fu) << 12) |
                           (static_cast<char32_t>(s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
     const unsigned shift = static_cast<unsigned>(6 * continuations);
