@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -280,6 +281,86 @@ TEST(ThreadPool, StopLeavesQueuedTasksUnrunAndReleasesWaitingProducers)
     }
     // The destructor discarded the queued tasks with what they held.
     EXPECT_TRUE(queuedTasksAlive.expired());
+}
+
+// Changing the limit lets through the producers the new limit has room for,
+// while the only worker is still busy: nobody else would wake them.
+TEST(ThreadPool, ChangingTheLimitWakesTheProducersItLetsThrough)
+{
+    const struct {
+        size_t newLimit;
+        int released; // of three blocked producers
+    } cases[] = {{0, 3}, {5, 3}, {2, 1}, {1, 0}};
+    for (const auto &c : cases) {
+        ZETO::ThreadPool pool("relimit");
+        pool.SetMaxPendingTasks(1);
+        ASSERT_EQ(pool.Start(1), 0);
+        Gate gate;
+        std::atomic<bool> holding{false};
+        pool.AddTask([&] {
+            holding = true;
+            gate.Pass();
+        });
+        ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+        pool.AddTask([] {}); // the queue is full
+        std::atomic<int> added{0};
+        std::vector<std::thread> producers;
+        for (int i = 0; i < 3; ++i) {
+            producers.emplace_back([&] {
+                pool.AddTask([] {});
+                ++added;
+            });
+        }
+        std::this_thread::sleep_for(kStaysBlocked);
+        EXPECT_EQ(added.load(), 0);
+        pool.SetMaxPendingTasks(c.newLimit);
+        EXPECT_TRUE(WaitFor([&] { return added.load() == c.released; })) << "limit " << c.newLimit;
+        std::this_thread::sleep_for(kStaysBlocked);
+        EXPECT_EQ(added.load(), c.released) << "limit " << c.newLimit;
+        EXPECT_EQ(pool.GetCurTaskNum(), static_cast<size_t>(1 + c.released));
+        gate.Open();
+        EXPECT_TRUE(WaitFor([&] { return added.load() == 3; }));
+        for (std::thread &producer : producers) {
+            producer.join();
+        }
+        pool.Stop();
+    }
+}
+
+// Two threads stop the pool at once, while a worker is still busy: each
+// returns once the workers are joined, and no worker is joined twice.
+TEST(ThreadPool, StopFromTwoThreadsAtOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        ZETO::ThreadPool pool("twostop");
+        ASSERT_EQ(pool.Start(3), 0);
+        Gate busy;
+        std::atomic<bool> taskDone{false};
+        pool.AddTask([&] {
+            busy.Pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            taskDone = true;
+        });
+        Gate go;
+        std::atomic<int> returned{0};
+        std::atomic<int> sawTaskDone{0};
+        std::vector<std::thread> stoppers;
+        for (int i = 0; i < 2; ++i) {
+            stoppers.emplace_back([&] {
+                go.Pass();
+                pool.Stop();
+                sawTaskDone += taskDone.load() ? 1 : 0;
+                ++returned;
+            });
+        }
+        go.Open();
+        busy.Open();
+        ASSERT_TRUE(WaitFor([&] { return returned.load() == 2; })) << "round " << round;
+        for (std::thread &stopper : stoppers) {
+            stopper.join();
+        }
+        EXPECT_EQ(sawTaskDone.load(), 2) << "a Stop returned before the workers were joined";
+    }
 }
 
 TEST(ThreadPool, DestructorStopsARunningPool)

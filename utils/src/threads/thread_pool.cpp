@@ -17,6 +17,7 @@ ThreadPool::~ThreadPool()
 
 int ThreadPool::Start(int threadsNum)
 {
+    std::lock_guard<std::mutex> workers(workersLock_);
     if (!workers_.empty()) {
         return ENOSYS;
     }
@@ -43,6 +44,8 @@ void ThreadPool::Stop()
         taskAvailable_.notify_all();
         roomAvailable_.notify_all();
     }
+    // A second caller waits here until the first has joined every worker.
+    std::lock_guard<std::mutex> workers(workersLock_);
     for (std::thread &worker : workers_) {
         if (worker.joinable()) {
             worker.join();
