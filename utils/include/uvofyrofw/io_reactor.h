@@ -143,7 +143,8 @@ public:
     virtual ErrCode Polling(int timeout, std::vector<std::pair<int, uint32_t>> &events);
     // Registers fd with these event bits: added when new to epoll, deleted
     // for IO_NONE, modified otherwise. A descriptor that left epoll when it
-    // was closed counts as deleted, and its number is added anew.
+    // was closed counts as deleted; modifying it gives IO_ERR_NOT_FOUND, and
+    // the next call adds whatever descriptor has the number now.
     virtual ErrCode ModifyEvents(int fd, uint32_t events);
 
     bool OperateEpoll(int op, int fd, uint32_t epollEvents);
@@ -232,15 +233,27 @@ private:
     bool UpdateToDemultiplexer(int fd);
     void InsertNodeFront(int fd, IOEventHandler *target);
     void RemoveNode(IOEventHandler *target);
-    // UpdateToDemultiplexer (with again, the bits registered already are
-    // registered once more), logging a failure of the operation named.
-    UVO_LOCAL bool PushToBackend(int fd, const char *operation, bool again = false);
+    enum class Push {
+        kInterests, // the union of the handlers' interests (UpdateToDemultiplexer)
+        kShrink,    // that union, but no bit beyond what is registered
+        kAgain,     // what is registered, once more
+    };
+    // Brings the backend in line as asked, logging a failure of the
+    // operation named.
+    UVO_LOCAL bool PushToBackend(int fd, const char *operation, Push how);
+    // Registers events unless they are what is registered (a warning).
+    UVO_LOCAL bool Reregister(int fd, uint32_t events);
     // Registers exactly these bits for fd, even when they look unchanged.
-    UVO_LOCAL bool Register(int fd, uint32_t events);
+    // When the descriptor registered under fd has been closed, the number
+    // is registered anew with addAnew, and nothing is registered without.
+    UVO_LOCAL bool Register(int fd, uint32_t events, bool addAnew);
     // The handlers of fd that take events, newest first.
     UVO_LOCAL std::vector<IOEventHandler *> Takers(int fd, uint32_t events) const;
     // Stops a report that no handler of fd takes from coming back.
     UVO_LOCAL void Quieten(int fd, uint32_t events);
+    // The union of the interests of fd's handlers (only those with a
+    // callback, when callableOnly).
+    UVO_LOCAL uint32_t Interests(int fd, bool callableOnly) const;
     UVO_LOCAL bool InList(int fd, const IOEventHandler *target) const;
     UVO_LOCAL void GrowSlots(size_t size);
     // Without the lock: calls each of the handlers collected for one

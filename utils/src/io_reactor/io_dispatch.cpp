@@ -145,7 +145,7 @@ ErrCode IOEventReactor::AddHandler(IOEventHandler *handler)
     // may belong to a new descriptor since the last registration, the old
     // one having left epoll when it was closed.
     const bool covered = (handler->GetEvents() & ~slots_[fd].events) == 0;
-    if (!PushToBackend(fd, "AddHandler", covered)) {
+    if (!PushToBackend(fd, "AddHandler", covered ? Push::kAgain : Push::kInterests)) {
         // Nothing of the failed attempt stays: a later AddHandler may retry.
         RemoveNode(handler);
         return IO_ERR_FAILED;
@@ -172,7 +172,7 @@ ErrCode IOEventReactor::RemoveHandler(IOEventHandler *handler)
     // Counted only while linked, so that an endless wait never starts on an
     // empty table.
     --handlerCount_;
-    if (!PushToBackend(fd, "RemoveHandler")) {
+    if (!PushToBackend(fd, "RemoveHandler", Push::kShrink)) {
         handler->SetEnabled(true);
         return IO_ERR_FAILED;
     }
@@ -195,7 +195,7 @@ ErrCode IOEventReactor::UpdateHandler(IOEventHandler *handler)
         UTILS_LOGE("%{public}s: Failed, handler not found.", "UpdateHandler");
         return IO_ERR_NOT_FOUND;
     }
-    return PushToBackend(fd, "UpdateHandler") ? IO_OK : IO_ERR_FAILED;
+    return PushToBackend(fd, "UpdateHandler", Push::kInterests) ? IO_OK : IO_ERR_FAILED;
 }
 
 ErrCode IOEventReactor::FindHandler(IOEventHandler *handler)
@@ -244,14 +244,10 @@ void IOEventReactor::Quieten(int fd, uint32_t events)
 {
     // Narrowed to what the handlers can take, which leaves out what was
     // reported; a hang-up or error can only be left out by leaving epoll.
-    uint32_t takeable = IO_NONE;
-    if ((events & kUnmaskable) == 0) {
-        for (IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
-            takeable |= node->GetCallback() ? node->GetEvents() : IO_NONE;
-        }
-    }
+    // Never widened: a late report may be of a descriptor since withdrawn.
+    const uint32_t takeable = (events & kUnmaskable) == 0 ? Interests(fd, true) & slots_[fd].events : IO_NONE;
     if (takeable != slots_[fd].events) {
-        (void)Register(fd, takeable);
+        (void)Register(fd, takeable, false);
     }
 }
 
@@ -312,11 +308,25 @@ bool IOEventReactor::DoClean(int fd)
     return slots_[fd].events == IO_NONE || (backend_ != nullptr && UpdateToDemultiplexer(fd));
 }
 
-bool IOEventReactor::PushToBackend(int fd, const char *operation, bool again)
+bool IOEventReactor::PushToBackend(int fd, const char *operation, Push how)
 {
-    const bool pushed =
-        backend_ != nullptr &&
-        (again ? slots_[fd].events == IO_NONE || Register(fd, slots_[fd].events) : UpdateToDemultiplexer(fd));
+    bool pushed = false;
+    if (backend_ != nullptr) {
+        switch (how) {
+        case Push::kInterests:
+            pushed = UpdateToDemultiplexer(fd);
+            break;
+        case Push::kShrink:
+            // A removal never adds bits: a descriptor narrowed or withdrawn
+            // for reports nobody took stays so, and one closed under its
+            // handlers is not registered again.
+            pushed = Reregister(fd, Interests(fd, false) & slots_[fd].events);
+            break;
+        case Push::kAgain:
+            pushed = slots_[fd].events == IO_NONE || Register(fd, slots_[fd].events, true);
+            break;
+        }
+    }
     if (!pushed) {
         UTILS_LOGE("%{public}s: Update fd: %{public}d to backend failed.", operation, fd);
         return false;
@@ -326,20 +336,31 @@ bool IOEventReactor::PushToBackend(int fd, const char *operation, bool again)
 
 bool IOEventReactor::UpdateToDemultiplexer(int fd)
 {
-    uint32_t events = IO_NONE;
-    for (IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
-        events |= node->GetEvents();
-    }
+    return Reregister(fd, Interests(fd, false));
+}
+
+bool IOEventReactor::Reregister(int fd, uint32_t events)
+{
     if (events == slots_[fd].events) {
         UTILS_LOGW("%{public}s: Warning, Interested events not changed.", "UpdateToDemultiplexer");
         return true;
     }
-    return Register(fd, events);
+    return Register(fd, events, (events & ~slots_[fd].events) != 0);
 }
 
-bool IOEventReactor::Register(int fd, uint32_t events)
+bool IOEventReactor::Register(int fd, uint32_t events, bool addAnew)
 {
-    const ErrCode result = backend_->ModifyEvents(fd, events);
+    ErrCode result = backend_->ModifyEvents(fd, events);
+    if (result == IO_ERR_NOT_FOUND) {
+        // The descriptor registered under fd was closed and left epoll.
+        // Handlers still linked to it want nothing from a new descriptor of
+        // that number; one that asks for more (a new handler, say) gets it.
+        if (!addAnew) {
+            slots_[fd].events = IO_NONE;
+            return true;
+        }
+        result = backend_->ModifyEvents(fd, events);
+    }
     if (result != IO_OK) {
         UTILS_LOGE(
             "%{public}s: Modify events on backend failed. fd: %{public}d,                    new event: "
@@ -349,6 +370,15 @@ bool IOEventReactor::Register(int fd, uint32_t events)
     }
     slots_[fd].events = events;
     return true;
+}
+
+uint32_t IOEventReactor::Interests(int fd, bool callableOnly) const
+{
+    uint32_t events = IO_NONE;
+    for (IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
+        events |= !callableOnly || node->GetCallback() ? node->GetEvents() : IO_NONE;
+    }
+    return events;
 }
 
 void IOEventReactor::InsertNodeFront(int fd, IOEventHandler *target)

@@ -66,17 +66,13 @@ ErrCode IOEventEpoll::ModifyEvents(int fd, uint32_t events)
         operation = events == IO_NONE ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
     }
     const uint32_t epollEvents = Reactor2Epoll(events);
-    int error = Control(operation, fd, epollEvents);
-    // A closed descriptor left epoll by itself; its number may be a new
-    // descriptor by now, which epoll has never seen.
-    const bool closed = error == ENOENT || (error == EBADF && epollFd_ >= 0);
-    if (closed && operation == EPOLL_CTL_DEL) {
+    const int error = Control(operation, fd, epollEvents);
+    // A closed descriptor left epoll by itself; its number may belong to a
+    // new descriptor by now, which epoll has never seen.
+    const bool gone = error == ENOENT || (error == EBADF && epollFd_ >= 0);
+    if (gone && (events == IO_NONE || operation == EPOLL_CTL_MOD)) {
         registered_.erase(fd);
-        error = 0;
-    } else if (error == ENOENT && operation == EPOLL_CTL_MOD) {
-        registered_.erase(fd);
-        operation = EPOLL_CTL_ADD;
-        error = Control(operation, fd, epollEvents);
+        return events == IO_NONE ? IO_OK : IO_ERR_NOT_FOUND;
     }
     if (error != 0) {
         ReportFailure(operation, fd, error);
