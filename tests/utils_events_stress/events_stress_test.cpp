@@ -54,7 +54,7 @@ bool Provoked(const std::string &message)
 
 void RunSeed(uint64_t seed, std::chrono::milliseconds budget, Violations &violations)
 {
-    PoolStress pool(violations);
+    PoolStress pool(violations, seed / 2 % 2 == 1);
     ReactorStress reactor(violations, seed);
     TimerStress timer(violations, seed % 2 == 0 ? -1 : 10);
     InFlight inFlight(kDrivers + 1);

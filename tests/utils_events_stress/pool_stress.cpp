@@ -2,8 +2,9 @@
 
 #include "bounded_wait.h"
 
+#include <chrono>
 #include <future>
-#include <numeric>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -26,7 +27,7 @@ void PoolStress::Step(Rng &rng, bool controller, bool late)
             pool_.SetMaxPendingTasks(Pick(rng, 4));
             return;
         case 3:
-            if (late && Chance(rng, 5)) {
+            if (late && stopLate_ && Chance(rng, 5)) {
                 Stop();
             }
             return;
@@ -130,7 +131,33 @@ void PoolStress::Finish()
             violations_.Add("pool: tasks of a running pool did not all run in time");
         }
     }
-    auto other = std::async(std::launch::async, [this] { Stop(); });
+    // Two Stops at once, while a worker is still busy with a task.
+    std::promise<void> go;
+    std::shared_future<void> started = go.get_future().share();
+    if (!wasStopped) {
+        auto busy = std::make_shared<std::promise<void>>();
+        auto taken = busy->get_future();
+        std::atomic<int> *runs = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(tasksLock_);
+            runs = &runs_.emplace_back(0);
+        }
+        ++submitted_;
+        pool_.AddTask([this, runs, busy, started] {
+            busy->set_value();
+            started.wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            RunTask(*runs, 0, 0);
+        });
+        if (taken.wait_for(kWaitBound) != std::future_status::ready) {
+            violations_.Add("pool: a last task was not taken in time");
+        }
+    }
+    auto other = std::async(std::launch::async, [this, started] {
+        started.wait();
+        Stop();
+    });
+    go.set_value();
     Stop();
     if (!EndsInTime(other)) {
         violations_.Add("pool: a second Stop at once did not return in time");

@@ -19,11 +19,11 @@ namespace events_stress {
 
 class PoolStress {
 public:
-    explicit PoolStress(Violations &violations) : violations_(violations) {}
+    // stopLate: the pool may be stopped late in the run (in its last fifth).
+    PoolStress(Violations &violations, bool stopLate) : violations_(violations), stopLate_(stopLate) {}
 
     // One random operation. The controller never adds tasks, so that it is
-    // always free to lift a limit that producers and tasks wait on; late in
-    // the run (late: the last fifth of the budget) the pool may be stopped.
+    // always free to lift a limit that producers and tasks wait on.
     void Step(Rng &rng, bool controller, bool late);
     // Lets the queue drain (unless the pool was stopped), stops the pool
     // from two threads at once and checks every task's account.
@@ -37,6 +37,7 @@ private:
     void CheckQueue();
 
     Violations &violations_;
+    const bool stopLate_;
     ZETO::ThreadPool pool_{"stress_pool"};
     std::mutex tasksLock_;
     std::deque<std::atomic<int>> runs_; // one a task; a deque keeps their places
