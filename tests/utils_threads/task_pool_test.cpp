@@ -335,12 +335,15 @@ TEST(ThreadPool, StopFromTwoThreadsAtOnce)
         ZETO::ThreadPool pool("twostop");
         ASSERT_EQ(pool.Start(3), 0);
         Gate busy;
+        std::atomic<bool> taken{false};
         std::atomic<bool> taskDone{false};
         pool.AddTask([&] {
+            taken = true;
             busy.Pass();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             taskDone = true;
         });
+        ASSERT_TRUE(WaitFor([&] { return taken.load(); }));
         Gate go;
         std::atomic<int> returned{0};
         std::atomic<int> sawTaskDone{0};
@@ -360,6 +363,41 @@ TEST(ThreadPool, StopFromTwoThreadsAtOnce)
             stopper.join();
         }
         EXPECT_EQ(sawTaskDone.load(), 2) << "a Stop returned before the workers were joined";
+    }
+}
+
+// Start and Stop at once: the Stop either finds no worker (and the pool
+// runs) or stops every worker Start made; it never waits for workers that
+// Start told to run after Stop had told them to end.
+TEST(ThreadPool, StartAndStopAtOnceNeverHang)
+{
+    for (int round = 0; round < 2000; ++round) {
+        ZETO::ThreadPool pool("startstop");
+        std::atomic<int> ready{0};
+        std::atomic<bool> stopped{false};
+        std::thread starter([&] {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            pool.Start(1);
+        });
+        std::thread stopper([&] {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            pool.Stop();
+            stopped = true;
+        });
+        starter.join();
+        const bool returned = WaitFor([&] { return stopped.load(); }, std::chrono::seconds(5));
+        if (!returned) {
+            ADD_FAILURE() << "Stop hung in round " << round;
+            pool.Stop(); // let the workers go: a second Stop ends them
+        }
+        stopper.join();
+        if (!returned) {
+            break;
+        }
     }
 }
 

@@ -38,14 +38,15 @@ int ThreadPool::Start(int threadsNum)
 
 void ThreadPool::Stop()
 {
+    // Taken first: a Start under way finishes before its workers are told
+    // to end, and a second caller waits here until every worker is joined.
+    std::lock_guard<std::mutex> workers(workersLock_);
     {
         std::lock_guard<std::mutex> guard(lock_);
         running_.store(false);
         taskAvailable_.notify_all();
         roomAvailable_.notify_all();
     }
-    // A second caller waits here until the first has joined every worker.
-    std::lock_guard<std::mutex> workers(workersLock_);
     for (std::thread &worker : workers_) {
         if (worker.joinable()) {
             worker.join();
