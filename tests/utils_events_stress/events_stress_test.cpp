@@ -61,28 +61,43 @@ void RunSeed(uint64_t seed, std::chrono::milliseconds budget, Violations &violat
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + budget;
     std::vector<std::thread> drivers;
+    std::atomic<size_t> producing{kDrivers - 1};
+    std::atomic<size_t> operations{0};
     for (size_t d = 0; d < kDrivers; ++d) {
         drivers.emplace_back([&, d] {
             Rng rng(seed * 1000003 + d);
             while (std::chrono::steady_clock::now() < deadline) {
+                ++operations;
                 const bool late = std::chrono::steady_clock::now() > start + budget * 4 / 5;
                 switch (Pick(rng, 3)) {
                 case 0: {
                     InFlight::Scope scope(inFlight, d, "pool operation");
-                    pool.Step(rng, d == 0, late);
+                    pool.Step(rng, d == 0, late, scope);
                     break;
                 }
                 case 1: {
                     InFlight::Scope scope(inFlight, d, "I/O reactor operation");
-                    reactor.Step(rng);
+                    reactor.Step(rng, scope);
                     break;
                 }
                 default: {
                     InFlight::Scope scope(inFlight, d, "timer operation");
-                    timer.Step(rng);
+                    timer.Step(rng, scope);
                     break;
                 }
                 }
+            }
+            if (d != 0) {
+                --producing;
+                return;
+            }
+            // Producers may still wait for room that tasks took up adding
+            // tasks of their own: the controller lifts the limit until they
+            // are through, as nobody else would.
+            InFlight::Scope scope(inFlight, d, "pool SetMaxPendingTasks until the producers are through");
+            while (producing.load() != 0) {
+                pool.LiftLimit();
+                std::this_thread::sleep_for(1ms);
             }
         });
     }
@@ -103,6 +118,9 @@ void RunSeed(uint64_t seed, std::chrono::milliseconds budget, Violations &violat
             InFlight::Scope scope(inFlight, kDrivers, "timer's final expiries, Shutdown and destruction");
             timer.Finish();
         }
+        std::printf("seed %llu: %zu operations, %zu tasks, %zu I/O callbacks, %zu timer expiries\n",
+                    static_cast<unsigned long long>(seed), operations.load(), pool.TasksBegun(),
+                    reactor.Callbacks(), timer.Expiries());
         finished = true;
     });
     // Every call ends within the bound, or the run stops here, naming it.

@@ -15,28 +15,33 @@ constexpr int kDeepest = 2; // tasks added by tasks, at most this deep
 
 } // namespace
 
-void PoolStress::Step(Rng &rng, bool controller, bool late)
+void PoolStress::Step(Rng &rng, bool controller, bool late, InFlight::Scope &op)
 {
     if (controller || Chance(rng, 10)) {
         switch (Pick(rng, 6)) {
         case 0:
+            op.Name("pool Start");
             Start(1 + Pick(rng, 3));
             return;
         case 1:
         case 2:
+            op.Name("pool SetMaxPendingTasks");
             pool_.SetMaxPendingTasks(Pick(rng, 4));
             return;
         case 3:
             if (late && stopLate_ && Chance(rng, 5)) {
+                op.Name("pool Stop");
                 Stop();
             }
             return;
         default:
+            op.Name("pool GetCurTaskNum");
             CheckQueue();
             (void)pool_.Overloaded();
             return;
         }
     }
+    op.Name("pool AddTask");
     Submit(rng, 0);
 }
 

@@ -24,7 +24,10 @@ public:
 
     // One random operation. The controller never adds tasks, so that it is
     // always free to lift a limit that producers and tasks wait on.
-    void Step(Rng &rng, bool controller, bool late);
+    void Step(Rng &rng, bool controller, bool late, InFlight::Scope &op);
+    size_t TasksBegun() const { return begun_.load(); }
+    // Removes the task limit.
+    void LiftLimit() { pool_.SetMaxPendingTasks(0); }
     // Lets the queue drain (unless the pool was stopped), stops the pool
     // from two threads at once and checks every task's account.
     void Finish();

@@ -154,7 +154,7 @@ void ReactorStress::UpdateWatcher(Watcher &watcher, uint32_t events)
     watcher.started = true;
 }
 
-void ReactorStress::Step(Rng &rng)
+void ReactorStress::Step(Rng &rng, InFlight::Scope &op)
 {
     Channel &channel = *channels_[Pick(rng, kChannels)];
     const uint32_t operation = Pick(rng, 20);
@@ -171,6 +171,7 @@ void ReactorStress::Step(Rng &rng)
         }
         return;
     }
+    op.Name("I/O reactor operation on a channel");
     std::lock_guard<std::mutex> lock(channel.lock);
     if (channel.readFd == -1) {
         Open(channel);
@@ -243,6 +244,7 @@ void ReactorStress::OnEvent(Watcher &watcher)
         violations_.Add("reactor: a callback ran after its Stop returned on the loop thread");
     }
     const int calls = ++watcher.calls;
+    ++callbacks_;
     Channel &channel = watcher.channel;
     std::lock_guard<std::mutex> lock(channel.lock);
     if (!watcher.started || watcher.handler.GetFd() != channel.readFd) {

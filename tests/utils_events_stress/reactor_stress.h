@@ -27,7 +27,8 @@ public:
     explicit ReactorStress(Violations &violations, uint64_t seed);
     ~ReactorStress();
 
-    void Step(Rng &rng);
+    void Step(Rng &rng, InFlight::Scope &op);
+    size_t Callbacks() const { return callbacks_.load(); }
     // Checks that every channel, reopened, still works, then ends the loop.
     void Finish();
 
@@ -75,6 +76,7 @@ private:
     std::mutex closingUnderWatchers_;
     std::atomic<bool> ending_{false};
     std::atomic<bool> quiet_{false}; // callbacks only drain and stop at the end
+    std::atomic<size_t> callbacks_{0};
     std::future<void> loop_;
 };
 

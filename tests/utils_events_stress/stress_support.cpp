@@ -53,6 +53,13 @@ InFlight::Scope::Scope(InFlight &inFlight, size_t thread, const char *operation)
     slot.since = std::chrono::steady_clock::now();
 }
 
+void InFlight::Scope::Name(const char *operation)
+{
+    Slot &slot = inFlight_.slots_[thread_];
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.operation = operation;
+}
+
 InFlight::Scope::~Scope()
 {
     Slot &slot = inFlight_.slots_[thread_];

@@ -61,6 +61,8 @@ public:
     public:
         Scope(InFlight &inFlight, size_t thread, const char *operation);
         ~Scope();
+        // Names the part of the operation under way now.
+        void Name(const char *operation);
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
 

@@ -21,18 +21,22 @@ TimerStress::TimerStress(Violations &violations, int timeoutMs)
 {
 }
 
-void TimerStress::Step(Rng &rng)
+void TimerStress::Step(Rng &rng, InFlight::Scope &op)
 {
     const uint32_t operation = Pick(rng, 20);
     if (operation < 8) {
+        op.Name("timer Register");
         (void)Register(rng);
     } else if (operation < 14) {
+        op.Name("timer Unregister");
         if (Shared registration = AnyLive(rng)) {
             Unregister(registration, false);
         }
     } else if (operation < 16) {
+        op.Name("timer Setup");
         Setup();
     } else {
+        op.Name(operation < 18 ? "timer Shutdown(true)" : "timer Shutdown(false)");
         Shutdown(operation < 18);
     }
 }
@@ -93,6 +97,7 @@ void TimerStress::OnExpiry(Registration &registration)
         violations_.Add("timer: a callback ran after its Unregister returned on the loop thread");
     }
     const int runs = ++registration.runs;
+    ++expiries_;
     if ((registration.once || registration.interval == 0) && runs > 1) {
         violations_.Add("timer: a timer without a period ran twice");
     }

@@ -26,7 +26,8 @@ class TimerStress {
 public:
     TimerStress(Violations &violations, int timeoutMs);
 
-    void Step(Rng &rng);
+    void Step(Rng &rng, InFlight::Scope &op);
+    size_t Expiries() const { return expiries_.load(); }
     // Expiries on a fresh loop, then Shutdown(true) and destruction.
     void Finish();
 
@@ -58,6 +59,7 @@ private:
     std::mutex registry_;
     std::vector<Shared> live_;
     std::atomic<bool> quiet_{false};
+    std::atomic<size_t> expiries_{0};
 };
 
 } // namespace events_stress
