@@ -106,7 +106,6 @@ void ReactorStress::Open(Channel &channel)
 
 void ReactorStress::CloseAll(Channel &channel)
 {
-    std::lock_guard<std::mutex> closing(closingUnderWatchers_);
     for (auto &watcher : channel.watchers) {
         if (watcher->started) {
             StopWatcher(*watcher, false);
@@ -202,28 +201,15 @@ void ReactorStress::Step(Rng &rng, InFlight::Scope &op)
             (void)write(channel.writeFd, "x", 1);
         }
         return;
-    case 14: {
-        std::lock_guard<std::mutex> closing(closingUnderWatchers_);
+    case 14:
+    case 15:
         CloseFd(channel.writeFd); // a hang-up
         return;
-    }
-    case 15: {
-        // Closed under its started watchers, then stopped: a slip the
-        // reactor survives, and the number goes to the next pipe opened.
-        std::lock_guard<std::mutex> closing(closingUnderWatchers_);
-        CloseFd(channel.readFd);
-        CloseFd(channel.writeFd);
-        for (auto &each : channel.watchers) {
-            StopWatcher(*each, false);
-        }
-        return;
-    }
     case 16:
         CloseAll(channel);
         Open(channel);
         return;
-    case 17: {
-        std::lock_guard<std::mutex> closing(closingUnderWatchers_);
+    case 17:
         if (reactor_.Clean(channel.readFd) != IO_OK) {
             violations_.Add("reactor: Clean of an open pipe failed");
         }
@@ -231,7 +217,6 @@ void ReactorStress::Step(Rng &rng, InFlight::Scope &op)
             each->started = false;
         }
         return;
-    }
     default:
         (void)reactor_.HasHandler(&watcher.handler);
         return;
@@ -306,7 +291,6 @@ void ReactorStress::Finish()
     }
     for (Watcher *watcher : fresh) {
         std::lock_guard<std::mutex> lock(watcher->channel.lock);
-        std::lock_guard<std::mutex> closing(closingUnderWatchers_);
         CloseFd(watcher->channel.writeFd);
     }
     if (!Eventually([&] { return all([](Watcher *each) { return each->sawEnd.load(); }); })) {

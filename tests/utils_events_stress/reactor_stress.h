@@ -1,9 +1,11 @@
 // The I/O reactor under random operations. Its loop runs on a thread of its
 // own, restarted whenever it ends, with a random timeout each time. Drivers
-// start, update and stop watchers of a few pipes, write to them, hang them
-// up, close their read ends under started watchers and reopen them, stop the
-// loop and switch dispatch off and on; callbacks drain their pipe, stop
-// themselves at the end of input, and stop, start and update their sibling.
+// start, update, stop and clean watchers of a few pipes, write to them, hang
+// them up, close and reopen them, stop the loop and switch dispatch off and
+// on; callbacks drain their pipe, stop themselves at the end of input, and
+// stop, start and update their sibling. (A pipe closed under its started
+// watchers races with every thread that opens a descriptor: that slip is
+// tested on one thread.)
 // Promises checked: every call returns what the model expects, no callback
 // runs after a Stop of its watcher returned on the loop thread, and at the
 // end a watcher on every (reused) number hears of data and of the hang-up.
@@ -67,13 +69,6 @@ private:
     int wakeFd_;
     ZETO::Utils::IOEventHandler waker_;
     std::vector<std::unique_ptr<Channel>> channels_;
-    // Held by whatever closes a pipe's end, from closing a pipe under its
-    // started watchers until they are stopped, and by Clean. Otherwise a
-    // Clean of the reused number would detach the closed pipe's watchers
-    // behind their channel's back, and a close of the number meanwhile (now
-    // another pipe's end) would make their Stop race with it, which the
-    // reactor survives but reports.
-    std::mutex closingUnderWatchers_;
     std::atomic<bool> ending_{false};
     std::atomic<bool> quiet_{false}; // callbacks only drain and stop at the end
     std::atomic<size_t> callbacks_{0};

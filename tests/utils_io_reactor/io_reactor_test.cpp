@@ -331,42 +331,80 @@ TEST_F(IOReactorTest, ASocketErrorReachesTheReader)
     close(fd);
 }
 
-// Closing a descriptor takes it out of epoll; a handler stopped (or
-// destroyed) only afterwards must not leave the reactor believing the number
-// is registered, or the next handler on the reused number is never called.
-TEST_F(IOReactorTest, ADescriptorClosedWhileRegisteredLeavesItsNumberUsable)
+// Makes fd the number of a descriptor of its own (a duplicate of source)
+// unless it is that already; the descriptor to close afterwards, or -1.
+int Occupy(int fd, int source)
 {
-    for (bool destroyInstead : {false, true}) {
+    if (source == fd) {
+        return -1;
+    }
+    return dup3(source, fd, O_CLOEXEC) == fd ? fd : -2;
+}
+
+// Closing a descriptor takes it out of epoll; handlers stopped (or
+// destroyed) only afterwards must not leave the reactor believing the number
+// is registered, nor register what has the number now, or the next handler
+// on the reused number is never called.
+TEST_F(IOReactorTest, ADescriptorClosedUnderItsHandlersLeavesItsNumberUsable)
+{
+    const struct {
+        const char *name;
+        bool destroyed; // instead of stopped
+        bool reused;    // the number goes to another descriptor before the stops
+        bool withdrawn; // after a hang-up nobody took
+    } cases[] = {{"stopped after the close", false, false, false},
+                 {"stopped once the number went to another descriptor", false, true, false},
+                 {"withdrawn for a hang-up, closed, then stopped", false, false, true},
+                 {"destroyed, then closed", true, false, false}};
+    for (const auto &c : cases) {
         auto pipe = std::make_unique<Pipe>();
         const int number = pipe->ReadFd();
-        auto stale = Recording(number, IO_READ, 1);
-        ASSERT_EQ(reactor_.AddHandler(stale.get()), IO_OK);
-        if (destroyInstead) {
-            stale.reset(); // unlinks itself, leaving the registration
+        auto first = Recording(number, c.withdrawn ? IO_ERROR : IO_READ, 1);
+        auto second = Recording(number, c.withdrawn ? IO_WRITE : IO_CLOSE, 2);
+        ASSERT_EQ(reactor_.AddHandler(first.get()), IO_OK);
+        ASSERT_EQ(reactor_.AddHandler(second.get()), IO_OK);
+        if (c.withdrawn) {
+            pipe->CloseWrite();
+            RunOnePass();
+            EXPECT_EQ(EpollEventsOf(number), -1) << c.name;
+        }
+        if (c.destroyed) {
+            first.reset(); // each unlinks itself, leaving the registration
+            second.reset();
         }
         pipe.reset();
-        if (!destroyInstead) {
-            EXPECT_EQ(reactor_.RemoveHandler(stale.get()), IO_OK);
+        std::unique_ptr<EventFd> other;
+        int occupied = -1;
+        if (c.reused) {
+            other = std::make_unique<EventFd>();
+            occupied = Occupy(number, other->Fd());
+            ASSERT_NE(occupied, -2);
         }
-        EXPECT_EQ(reactor_.Clean(number), IO_OK);
-        EXPECT_EQ(reactor_.CleanUp(), IO_OK);
+        if (!c.destroyed) {
+            EXPECT_EQ(reactor_.RemoveHandler(first.get()), IO_OK) << c.name;
+            EXPECT_EQ(EpollEventsOf(number), -1) << c.name << ": what has the number now is not registered";
+            EXPECT_EQ(reactor_.RemoveHandler(second.get()), IO_OK) << c.name;
+        }
+        if (occupied >= 0) {
+            close(occupied);
+        }
+        other.reset();
+        EXPECT_EQ(reactor_.Clean(number), IO_OK) << c.name;
+        EXPECT_EQ(reactor_.CleanUp(), IO_OK) << c.name;
 
-        // The kernel hands the lowest free number out again; dup3 makes sure.
-        Pipe reused;
-        const bool duplicated = reused.ReadFd() != number;
-        if (duplicated) {
-            ASSERT_EQ(dup3(reused.ReadFd(), number, O_CLOEXEC), number);
-        }
-        auto fresh = Recording(number, IO_READ, 2);
+        Pipe reused; // the kernel hands the lowest free number out again
+        const int duplicate = Occupy(number, reused.ReadFd());
+        ASSERT_NE(duplicate, -2);
+        auto fresh = Recording(number, IO_READ, 3);
         ASSERT_EQ(reactor_.AddHandler(fresh.get()), IO_OK);
         ASSERT_TRUE(reused.Write());
         calls_.clear();
         RunOnePass();
-        EXPECT_EQ(calls_, std::vector<int>{2}) << "destroyed instead of stopped: " << destroyInstead;
+        EXPECT_EQ(calls_, std::vector<int>{3}) << c.name;
         EXPECT_EQ(reactor_.RemoveHandler(fresh.get()), IO_OK);
         EXPECT_EQ(EpollEventsOf(number), -1);
-        if (duplicated) {
-            close(number);
+        if (duplicate >= 0) {
+            close(duplicate);
         }
     }
 }
