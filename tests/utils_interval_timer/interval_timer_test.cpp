@@ -199,18 +199,44 @@ TEST_F(TimerTest, EveryJoiningShutdownWaitsForTheRunningCallback)
 // With no descriptor free, Setup cannot make what wakes the loop: it fails
 // instead of starting a loop that nothing could stop. A loop started before
 // still shuts down, and a timer that had its wake-up sets up again.
+//
+// Under the limit nothing new is made but what the library makes: the first
+// look of UndefinedBehaviorSanitizer at an object's dynamic type needs a
+// descriptor (it probes memory through a pipe), so one whole life of a timer
+// before the limit shows it every type, and the thread that shuts down is
+// started before.
 TEST_F(TimerTest, WithoutAFreeDescriptorNothingHangs)
 {
+    {
+        Timer shown("no_fds_shown", -1);
+        ASSERT_EQ(shown.Setup(), TIMER_OK);
+        shown.Shutdown(true);
+    }
     enum Start { kBeforeTheLimit, kUnderTheLimit, kAgainUnderTheLimit };
     for (Start start : {kBeforeTheLimit, kUnderTheLimit, kAgainUnderTheLimit}) {
         auto *timer = new Timer("no_fds_stop", -1);
-        uint32_t setup = TIMER_OK;
         if (start != kUnderTheLimit) {
             ASSERT_EQ(timer->Setup(), TIMER_OK);
         }
         if (start == kAgainUnderTheLimit) {
             timer->Shutdown(true);
         }
+        // Left behind with the timer (leaked) rather than freed under a
+        // thread that hangs in its Shutdown.
+        struct Stage {
+            std::atomic<bool> go{false};
+            std::atomic<bool> done{false};
+        };
+        auto *stage = new Stage;
+        std::thread([timer, stage] {
+            while (!stage->go.load()) {
+                std::this_thread::sleep_for(1ms);
+            }
+            timer->Shutdown(true);
+            delete timer;
+            stage->done = true;
+        }).detach();
+        uint32_t setup = TIMER_OK;
         bool prompt = false;
         {
             NoMoreFds limit;
@@ -219,14 +245,14 @@ TEST_F(TimerTest, WithoutAFreeDescriptorNothingHangs)
                 setup = timer->Setup();
             }
             std::this_thread::sleep_for(20ms); // let the loop enter its wait
-            // Left behind (and leaked) rather than freed under a hung loop.
-            prompt = FinishesInTime([timer] {
-                timer->Shutdown(true);
-                delete timer;
-            });
+            stage->go = true;
+            prompt = Eventually([stage] { return stage->done.load(); });
         }
         EXPECT_TRUE(prompt) << "case " << start;
         EXPECT_EQ(setup, start == kUnderTheLimit ? TIMER_ERR_FAILED : TIMER_OK) << "case " << start;
+        if (prompt) {
+            delete stage;
+        }
     }
     EXPECT_EQ(NewTimerFds(), 0u);
 }
