@@ -176,17 +176,24 @@ TEST(ThreadPool, WorkersAreNamedAfterThePool)
     }
 }
 
+// Gives a worker a task that holds it until gate opens; true once the
+// worker has taken it.
+bool HoldAWorker(ZETO::ThreadPool &pool, Gate &gate)
+{
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    pool.AddTask([holding, &gate] {
+        *holding = true;
+        gate.Pass();
+    });
+    return WaitFor([&] { return holding->load(); });
+}
+
 TEST(ThreadPool, OneWorkerRunsTasksInFifoOrder)
 {
     ZETO::ThreadPool pool("fifo");
     ASSERT_EQ(pool.Start(1), 0);
     Gate gate;
-    std::atomic<bool> holding{false};
-    pool.AddTask([&] {
-        holding = true;
-        gate.Pass();
-    });
-    ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+    ASSERT_TRUE(HoldAWorker(pool, gate));
     std::vector<int> order;
     std::atomic<int> done{0};
     for (int i = 0; i < 100; ++i) {
@@ -296,12 +303,7 @@ TEST(ThreadPool, ChangingTheLimitWakesTheProducersItLetsThrough)
         pool.SetMaxPendingTasks(1);
         ASSERT_EQ(pool.Start(1), 0);
         Gate gate;
-        std::atomic<bool> holding{false};
-        pool.AddTask([&] {
-            holding = true;
-            gate.Pass();
-        });
-        ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+        ASSERT_TRUE(HoldAWorker(pool, gate));
         pool.AddTask([] {}); // the queue is full
         std::atomic<int> added{0};
         std::vector<std::thread> producers;
