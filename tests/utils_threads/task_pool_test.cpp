@@ -403,6 +403,30 @@ TEST(ThreadPool, StartAndStopAtOnceNeverHang)
     }
 }
 
+// A task asks its pool to start while a Stop is joining its worker: it is
+// told the pool has workers, and the Stop returns.
+TEST(ThreadPool, ATaskStartingItsPoolDuringStopIsRefused)
+{
+    ZETO::ThreadPool pool("selfstart");
+    ASSERT_EQ(pool.Start(1), 0);
+    Gate taken;
+    std::atomic<int> result{-1};
+    pool.AddTask([&] {
+        taken.Open();
+        std::this_thread::sleep_for(kStaysBlocked); // Stop is joining by now
+        result = pool.Start(1);
+    });
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        taken.Pass();
+        pool.Stop();
+        stopped = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return stopped.load(); }));
+    stopper.join();
+    EXPECT_EQ(result.load(), 38);
+}
+
 TEST(ThreadPool, DestructorStopsARunningPool)
 {
     std::atomic<int> ran{0};

@@ -20,18 +20,19 @@
 //   thread, or end the loop first, when their owner goes away).
 // - StopLoop and DisableDispatch take effect between waits. A loop with
 //   nothing to wait for (dispatch disabled, or timeout -1 and no handler)
-//   sleeps until that changes and StopLoop ends it at once; a loop waiting
-//   in epoll without limit returns only after its next event: wake it
-//   through a watched descriptor (an eventfd, for example) or use a finite
-//   timeout.
+//   sleeps until that changes, and StopLoop ends it at once; the switches
+//   take the reactor's lock to wake it, so they are not for signal
+//   handlers. A loop waiting in epoll without limit returns only after its
+//   next event: wake it through a watched descriptor (an eventfd, for
+//   example) or use a finite timeout.
 // - epoll reports a hang-up (EPOLLHUP) and an error (EPOLLERR) whatever the
 //   interest. A hang-up reaches IO_CLOSE handlers and, as the end of input,
 //   readers (their read returns 0); an error reaches IO_ERROR handlers and,
 //   as what their next read or write returns, readers and writers. A report
 //   that no handler of the descriptor takes is not repeated: the descriptor
 //   is narrowed to what its handlers can take (withdrawn from epoll after a
-//   hang-up or error nobody takes) until its handlers next change (Start,
-//   Stop, Update).
+//   hang-up or error nobody takes) until a handler of it is started or
+//   updated.
 // - A descriptor closed before its handlers are stopped (or destroyed)
 //   leaves epoll by itself: stopping them afterwards succeeds, and handlers
 //   on the number the kernel hands out again work. Only while a duplicate

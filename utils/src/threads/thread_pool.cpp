@@ -17,6 +17,11 @@ ThreadPool::~ThreadPool()
 
 int ThreadPool::Start(int threadsNum)
 {
+    // Without the lock once there are workers: a task of this pool may ask
+    // while a Stop holds the lock to join it.
+    if (hasWorkers_.load()) {
+        return ENOSYS;
+    }
     std::lock_guard<std::mutex> workers(workersLock_);
     if (!workers_.empty()) {
         return ENOSYS;
