@@ -27,6 +27,11 @@ protected:
     void MakeFile(const std::string &relative, size_t size = 0);
     void MakeDir(const std::string &relative);
     void MakeLink(const std::string &target, const std::string &relative);
+    // Creates the folder relative with depth nested folders "d" below it,
+    // the deepest holding a 4-byte file leaf (none when leaf is empty).
+    void MakeChain(const std::string &relative, int depth, const std::string &leaf);
+    // The path of the folder depth levels down that chain.
+    std::string ChainPath(const std::string &relative, int depth) const;
     // Permission bits of the entry itself (lstat); -1 when it is missing.
     int ModeOf(const std::string &relative) const;
     bool Exists(const std::string &relative) const;
@@ -42,6 +47,11 @@ protected:
 
 // The unprivileged user of RunAsNobody.
 constexpr uid_t kNobody = 65534;
+
+// Runs check in a forked child and returns its result; -1 when the child
+// was killed (a crash) or did not end within 30 s. check must not use
+// GoogleTest.
+int RunInChild(const std::function<int()> &check);
 
 // Runs check in a forked child as kNobody (or as the current user when it
 // is not root) and returns its result; -1 when the child could not drop its
