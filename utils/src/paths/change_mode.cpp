@@ -19,7 +19,8 @@ bool IsSymbolicLink(int dirFd, const char *name)
 
 // Gives mode to the non-directory entry name, never through a symbolic link:
 // a link (also one put in the entry's place since it was read) is skipped,
-// and so is an entry that vanished.
+// and so is an entry that vanished. The C library may need a descriptor for
+// this (EMFILE when none is free).
 bool ChangeEntryMode(int dirFd, const char *name, mode_t mode)
 {
     if (fchmodat(dirFd, name, mode, AT_SYMLINK_NOFOLLOW) == 0 || errno == ENOENT) {
@@ -41,6 +42,9 @@ public:
             return paths::Step::DESCEND;
         }
         if (kind != paths::EntryKind::SymbolicLink && !ChangeEntryMode(dirFd, name, mode_)) {
+            if (errno == EMFILE || errno == ENFILE) {
+                return paths::Step::NEED_DESCRIPTOR;
+            }
             failed_ = true;
             abandoned_.back() = true;
             return paths::Step::LEAVE_FOLDER;

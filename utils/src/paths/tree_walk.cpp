@@ -72,7 +72,14 @@ public:
             ListedEntry &entry = top.entries[top.next++];
             const std::string name = std::move(entry.name);
             const EntryKind kind = KindOf(top.fd, name.c_str(), entry.type);
-            const Step step = visitor_.OnEntry(top.fd, name.c_str(), kind);
+            Step step = visitor_.OnEntry(top.fd, name.c_str(), kind);
+            while (step == Step::NEED_DESCRIPTOR) {
+                if (!ShedOne()) {
+                    errno = EMFILE;
+                    return false;
+                }
+                step = visitor_.OnEntry(top.fd, name.c_str(), kind);
+            }
             if (step == Step::LEAVE_FOLDER) {
                 top.leaving = true;
             } else if (step == Step::DESCEND && kind == EntryKind::Directory && !Descend(name)) {

@@ -17,6 +17,9 @@ enum class Step {
     NEXT,         // the folder's next entry
     DESCEND,      // walk the entry, a directory, first
     LEAVE_FOLDER, // skip the folder's remaining entries
+    // The entry needs a free descriptor: visit it again once the walk has
+    // closed one of its folders (the walk fails with EMFILE when it cannot).
+    NEED_DESCRIPTOR,
 };
 
 class TreeVisitor {
