@@ -57,23 +57,34 @@ void Signal(int fd)
     EXPECT_EQ(write(fd, "s", 1), 1);
 }
 
-// Sends fd over a connected socket.
-bool SendDescriptor(int socket, int fd)
-{
+// A one-byte message with room for one descriptor.
+struct DescriptorMessage {
+    DescriptorMessage()
+    {
+        header.msg_iov = &data;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage &) = delete;
+    DescriptorMessage &operator=(const DescriptorMessage &) = delete;
+
     char byte = 'd';
     iovec data = {&byte, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message = {};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr *header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    memcpy(CMSG_DATA(header), &fd, sizeof fd);
-    return sendmsg(socket, &message, 0) == 1;
+    msghdr header = {};
+};
+
+// Sends fd over a connected socket.
+bool SendDescriptor(int socket, int fd)
+{
+    DescriptorMessage message;
+    cmsghdr *rights = CMSG_FIRSTHDR(&message.header);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+    return sendmsg(socket, &message.header, 0) == 1;
 }
 
 // A descriptor received over a socket, waited for at most 10 s; -1 when none
@@ -81,21 +92,14 @@ bool SendDescriptor(int socket, int fd)
 int ReceiveDescriptor(int socket)
 {
     pollfd ready = {socket, POLLIN, 0};
-    char byte = 0;
-    iovec data = {&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message = {};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    if (poll(&ready, 1, 10000) != 1 || recvmsg(socket, &message, 0) != 1) {
+    DescriptorMessage message;
+    if (poll(&ready, 1, 10000) != 1 || recvmsg(socket, &message.header, 0) != 1) {
         return -1;
     }
-    cmsghdr *header = CMSG_FIRSTHDR(&message);
+    const cmsghdr *rights = CMSG_FIRSTHDR(&message.header);
     int fd = -1;
-    if (header != nullptr && header->cmsg_type == SCM_RIGHTS) {
-        memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    if (rights != nullptr && rights->cmsg_type == SCM_RIGHTS) {
+        memcpy(&fd, CMSG_DATA(rights), sizeof fd);
     }
     return fd;
 }

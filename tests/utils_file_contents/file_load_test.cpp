@@ -1,9 +1,9 @@
 // Loading whole files: the 32 MiB limit, descriptors that cannot seek, node
 // files, and the path behind a descriptor.
+#include "bounded_wait.h"
+#include "scoped_working_directory.h"
 #include "temp_dir.h"
 #include "utils_log_env.h"
-
-#include "bounded_wait.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -138,25 +138,6 @@ TEST_F(FileLoadTest, KernelFilesThatCannotSeekAreReadToTheirEnd)
     EXPECT_NE(text.find("Name:"), std::string::npos);
     close(fd);
 }
-
-// Runs the test body with another working directory and restores it.
-class ScopedWorkingDirectory {
-public:
-    explicit ScopedWorkingDirectory(const std::string &dir) : old_(open(".", O_RDONLY | O_DIRECTORY))
-    {
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~ScopedWorkingDirectory()
-    {
-        EXPECT_EQ(fchdir(old_), 0);
-        close(old_);
-    }
-    ScopedWorkingDirectory(const ScopedWorkingDirectory &) = delete;
-    ScopedWorkingDirectory &operator=(const ScopedWorkingDirectory &) = delete;
-
-private:
-    int old_;
-};
 
 // The name behind a pipe ("pipe:[N]") is no path: a file of that name in the
 // working folder is never what the pipe holds.

@@ -3,6 +3,7 @@
 #include <uvofyrofw/paths.h>
 
 #include "paths/directory_entries.h"
+#include "scoped_working_directory.h"
 #include "temp_tree.h"
 #include "tree_model.h"
 
@@ -24,26 +25,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
-
-// Runs the test body with another working directory and restores it.
-class ScopedWorkingDirectory {
-public:
-    explicit ScopedWorkingDirectory(const std::string &dir)
-        : old_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~ScopedWorkingDirectory()
-    {
-        EXPECT_EQ(fchdir(old_), 0);
-        close(old_);
-    }
-    ScopedWorkingDirectory(const ScopedWorkingDirectory &) = delete;
-    ScopedWorkingDirectory &operator=(const ScopedWorkingDirectory &) = delete;
-
-private:
-    int old_;
-};
 
 // A tree t with the files x, d/y and d/f/z and the empty folder e, and
 // outside of it a folder with a file that links in t point at.
