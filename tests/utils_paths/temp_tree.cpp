@@ -169,11 +169,6 @@ int RunInChild(const std::function<bool()> &drop, const std::function<int()> &ch
 
 } // namespace
 
-int RunInChild(const std::function<int()> &check)
-{
-    return RunInChild([] { return true; }, check);
-}
-
 int RunAsNobody(const std::function<int()> &check)
 {
     return RunInChild(

@@ -48,11 +48,6 @@ protected:
 // The unprivileged user of RunAsNobody.
 constexpr uid_t kNobody = 65534;
 
-// Runs check in a forked child and returns its result; -1 when the child
-// was killed (a crash) or did not end within 30 s. check must not use
-// GoogleTest.
-int RunInChild(const std::function<int()> &check);
-
 // Runs check in a forked child as kNobody (or as the current user when it
 // is not root) and returns its result; -1 when the child could not drop its
 // privileges or did not end within 30 s. check must not use GoogleTest.

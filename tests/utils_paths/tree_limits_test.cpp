@@ -29,14 +29,13 @@ TEST_F(TreeLimits, ChangeModeWalksDeepTreesOnASmallStack)
 {
     constexpr int kDepth = 5000;
     MakeChain("deep", kDepth, "leaf");
-    // In a child: a stack overflow is a crash.
-    const int changed = RunInChild([this] {
-        bool result = false;
-        return RunOnStack(kDeviceThreadStack, [&] { result = ZETO::ChangeModeDirectory(Path("deep"), 0700); })
-                   ? (result ? 0 : 1)
-                   : 2;
-    });
-    ASSERT_EQ(changed, 0) << "-1: the walk crashed, 1: it failed, 2: no thread";
+    // A walk that overflows the stack crashes the test program (a forked
+    // child would isolate it, but a thread started in a forked child is
+    // beyond what qemu-user can run).
+    bool changed = false;
+    ASSERT_TRUE(
+        RunOnStack(kDeviceThreadStack, [&] { changed = ZETO::ChangeModeDirectory(Path("deep"), 0700); }));
+    ASSERT_TRUE(changed);
     const TreeModel model = ModelOf(Path("deep"), "deep");
     ASSERT_EQ(model.entries.size(), static_cast<size_t>(kDepth + 1));
     for (const ModelEntry &entry : model.entries) {
