@@ -36,7 +36,7 @@ class ModeChanger : public paths::TreeVisitor {
 public:
     explicit ModeChanger(mode_t mode) : mode_(mode), abandoned_{false} {}
 
-    paths::Step OnEntry(int dirFd, const char *name, paths::EntryKind kind) override
+    paths::Step OnEntry(int dirFd, const char *name, paths::EntryKind kind)
     {
         if (kind == paths::EntryKind::Directory) {
             return paths::Step::DESCEND;
@@ -51,9 +51,9 @@ public:
         }
         return paths::Step::NEXT;
     }
-    void OnEnter(const char *) override { abandoned_.push_back(false); }
-    void OnRefused(int, const char *, int) override { failed_ = true; }
-    void OnLeave(int dirFd, int, const char *) override
+    void OnEnter(const char *) { abandoned_.push_back(false); }
+    void OnRefused(int, const char *, int) { failed_ = true; }
+    void OnLeave(int dirFd, int, const char *)
     {
         if (!abandoned_.back() && fchmod(dirFd, mode_) != 0) {
             failed_ = true;

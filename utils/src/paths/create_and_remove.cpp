@@ -31,7 +31,7 @@ bool ExistsItself(const std::string &path)
 // its folder's walk; the folders above it then fail to go too.
 class TreeRemover : public paths::TreeVisitor {
 public:
-    paths::Step OnEntry(int dirFd, const char *name, paths::EntryKind kind) override
+    paths::Step OnEntry(int dirFd, const char *name, paths::EntryKind kind)
     {
         if (kind == paths::EntryKind::Directory) {
             return paths::Step::DESCEND;
@@ -49,11 +49,8 @@ public:
         }
         return paths::Step::NEXT;
     }
-    void OnRefused(int, const char *name, int) override
-    {
-        UTILS_LOGE("Failed in subFd openat: %{public}s ", name);
-    }
-    void OnLeave(int, int parentFd, const char *name) override
+    void OnRefused(int, const char *name, int) { UTILS_LOGE("Failed in subFd openat: %{public}s ", name); }
+    void OnLeave(int, int parentFd, const char *name)
     {
         // The root is removed by its path once the walk is over.
         if (parentFd >= 0 && unlinkat(parentFd, name, AT_REMOVEDIR) != 0) {

@@ -30,7 +30,7 @@ class FileLister : public paths::TreeVisitor {
 public:
     explicit FileLister(std::string prefix) : prefix_(std::move(prefix)) {}
 
-    paths::Step OnEntry(int, const char *name, paths::EntryKind kind) override
+    paths::Step OnEntry(int, const char *name, paths::EntryKind kind)
     {
         if (kind == paths::EntryKind::Directory) {
             return paths::Step::DESCEND;
@@ -38,18 +38,18 @@ public:
         files_.push_back(prefix_ + name);
         return paths::Step::NEXT;
     }
-    void OnEnter(const char *name) override
+    void OnEnter(const char *name)
     {
         lengths_.push_back(prefix_.size());
         prefix_.append(name).push_back('/');
     }
-    void OnRefused(int, const char *, int error) override
+    void OnRefused(int, const char *, int error)
     {
         if (LeavesFilesOut(error)) {
             leftOut_ = error;
         }
     }
-    void OnLeave(int, int, const char *) override
+    void OnLeave(int, int, const char *)
     {
         if (!lengths_.empty()) {
             prefix_.resize(lengths_.back());
