@@ -4,6 +4,7 @@
 #include "paths/tree_walk.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,16 +27,24 @@ bool LeavesFilesOut(int error)
     return error != ENOENT && error != ENOTDIR && error != ELOOP;
 }
 
+// Appends the walk's files to a list, each as one allocation.
 class FileLister : public paths::TreeVisitor {
 public:
-    explicit FileLister(std::string prefix) : prefix_(std::move(prefix)) {}
+    FileLister(std::string prefix, std::vector<std::string> &files)
+        : prefix_(std::move(prefix)), files_(files)
+    {
+    }
 
     paths::Step OnEntry(int, const char *name, paths::EntryKind kind)
     {
         if (kind == paths::EntryKind::Directory) {
             return paths::Step::DESCEND;
         }
-        files_.push_back(prefix_ + name);
+        const size_t nameLength = strlen(name);
+        std::string file;
+        file.reserve(prefix_.size() + nameLength);
+        file.append(prefix_).append(name, nameLength);
+        files_.push_back(std::move(file));
         return paths::Step::NEXT;
     }
     void OnEnter(const char *name)
@@ -57,14 +66,13 @@ public:
         }
     }
 
-    std::vector<std::string> &Files() { return files_; }
     // The error of the last subfolder whose files are left out, or 0.
     int LeftOut() const { return leftOut_; }
 
 private:
     std::string prefix_;
     std::vector<size_t> lengths_;
-    std::vector<std::string> files_;
+    std::vector<std::string> &files_;
     int leftOut_ = 0;
 };
 
@@ -72,18 +80,21 @@ private:
 
 void GetDirFiles(const std::string &path, std::vector<std::string> &files)
 {
+    // A walk that cannot complete takes back what it appended.
+    const size_t listed = files.size();
     try {
-        FileLister lister(RootPrefix(path));
+        FileLister lister(RootPrefix(path), files);
         const int root = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (root < 0 || !paths::WalkTree(root, lister)) {
+        if (root >= 0 && paths::WalkTree(root, lister)) {
+            errno = lister.LeftOut();
             return;
         }
-        files.insert(files.end(), std::make_move_iterator(lister.Files().begin()),
-                     std::make_move_iterator(lister.Files().end()));
-        errno = lister.LeftOut();
     } catch (const std::bad_alloc &) {
         errno = ENOMEM;
     }
+    const int error = errno;
+    files.resize(listed);
+    errno = error;
 }
 
 bool IsEmptyFolder(const std::string &path)
