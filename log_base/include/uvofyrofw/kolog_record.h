@@ -56,11 +56,19 @@ KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, tid) == 20, tid_offset);
 KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, domain) == 24, domain_offset);
 #undef KOLOG_RECORD_ASSERT
 
+/* The helpers below compile as C and as C++ under -Wold-style-cast. */
+#if defined(__cplusplus)
+#define KOLOG_RECORD_CAST(type, value) static_cast<type>(value)
+#else
+#define KOLOG_RECORD_CAST(type, value) ((type)(value))
+#endif
+
 /* Bits 0-2 version (0), 3-6 the type's low 4 bits, 7-9 the level's low 3 bits,
    10-15 the tag field length. */
 static inline uint16_t KologRecordBits(uint32_t type, uint32_t level, uint32_t tagFieldLength)
 {
-    return (uint16_t)(((type & 0xFu) << 3) | ((level & 0x7u) << 7) | ((tagFieldLength & 0x3Fu) << 10));
+    return KOLOG_RECORD_CAST(uint16_t,
+                             ((type & 0xFu) << 3) | ((level & 0x7u) << 7) | ((tagFieldLength & 0x3Fu) << 10));
 }
 
 static inline uint32_t KologRecordVersion(uint16_t bits)
@@ -80,13 +88,15 @@ static inline uint32_t KologRecordLevel(uint16_t bits)
 
 static inline uint32_t KologRecordTagFieldLength(uint16_t bits)
 {
-    return (uint32_t)(bits >> 10);
+    return KOLOG_RECORD_CAST(uint32_t, bits >> 10);
 }
 
 static inline uint32_t KologRecordDomain(uint32_t domain)
 {
     return domain & 0xFFFFFFu;
 }
+
+#undef KOLOG_RECORD_CAST
 
 #ifdef __cplusplus
 }
