@@ -3,15 +3,15 @@ include(CMakePackageConfigHelpers)
 # Public headers: each subsystem's include/ folder.
 foreach(dir bounds_check log_base buffer framework utils)
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
-    install(DIRECTORY ${dir}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    install(DIRECTORY ${dir}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
   endif()
 endforeach()
 
 install(TARGETS uvofyrofw EXPORT uvofyrofwTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT uvofyrofwTargets NAMESPACE uvofyrofw::
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/uvofyrofw)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/uvofyrofw COMPONENT dev)
 configure_package_config_file(cmake/uvofyrofwConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/uvofyrofwConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/uvofyrofw)
@@ -19,7 +19,7 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/uvofyrofwConfigVers
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/uvofyrofwConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/uvofyrofwConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/uvofyrofw)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/uvofyrofw COMPONENT dev)
 
 # The pkg-config file names the prefix given at install time (cmake --install
 # --prefix DIR, or /usr in the packages), so that its folders are plain
