@@ -13,12 +13,12 @@
 #include <uvofyrofw/bounded_types.h>
 #include <uvofyrofw/export.h>
 
-/* Format checking of the byte functions below: GCC and Clang check each
-   call's arguments against a literal format as they do for printf, so "%d"
-   given a long, or a missing argument, warns at compile time. Define
-   BOUNDED_NO_FORMAT_CHECK before including this header in code that uses
-   this grammar's own modifiers (I64, I32, q, w, Z, N, %C and %S for wide
-   text), which printf's checking does not know. */
+/* Format checking of the byte functions below (their declarations' format
+   attribute): GCC and Clang check each call's arguments against a literal
+   format as they do for printf, so "%d" given a long, or a missing argument,
+   warns at compile time. Define BOUNDED_NO_FORMAT_CHECK before including
+   this header in code that uses this grammar's own modifiers (I64, I32, q,
+   w, Z, N, %C and %S for wide text), which printf's checking does not know. */
 #if defined(__GNUC__) && !defined(BOUNDED_NO_FORMAT_CHECK)
 #define BOUNDED_PRINTF_FORMAT(formatIndex, firstArgIndex)                                                    \
     __attribute__((format(printf, formatIndex, firstArgIndex)))
