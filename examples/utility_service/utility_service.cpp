@@ -182,8 +182,10 @@ public:
     std::deque<std::unique_ptr<ZETO::Parcel>> Receive()
     {
         wake_.ReadAvailable();
+        std::deque<std::unique_ptr<ZETO::Parcel>> received;
         std::lock_guard<std::mutex> lock(mutex_);
-        return std::move(queue_);
+        received.swap(queue_);
+        return received;
     }
 
 private:
