@@ -89,6 +89,9 @@ public:
     bool SetMaxCapacity(size_t maxCapacity);
     // Reallocates to exactly newCapacity, which must exceed the data size.
     bool SetDataCapacity(size_t newCapacity);
+    // Declares the data's end, at most the capacity. Below the write cursor
+    // it cuts the data as RewindWrite does; above it, writes at the cursor
+    // overwrite the declared bytes and extend the data only past its end.
     bool SetDataSize(size_t dataSize);
     // Room for desireCapacity more bytes at the write cursor, growing as
     // CalcNewCapacity says; false on a read-only parcel or at the limit.
@@ -97,7 +100,8 @@ public:
     // growth limit.
     size_t CalcNewCapacity(size_t minNewCapacity);
     bool RewindRead(size_t newPosition);
-    // Truncates the data to newPosition.
+    // Truncates the data to newPosition; the objects recorded in the cut
+    // part are forgotten.
     bool RewindWrite(size_t newPosition);
     // Past the end: the read cursor goes to the capacity, nothing remains.
     void SkipBytes(size_t bytes);
@@ -109,11 +113,13 @@ public:
     // Releases the buffer and the object offset table.
     void FlushBuffer();
     // Moves the data into a block of the new allocator, which the parcel
-    // then owns.
+    // then owns; a block that holds no data goes back to the old allocator.
+    // A refused allocator (false) stays the caller's, to delete.
     bool SetAllocator(Allocator *allocator);
     bool ValidateReadData(size_t upperBound);
 
-    // Writers: false, writing nothing, when the room cannot be ensured.
+    // Writers: false, writing nothing, when the room cannot be ensured. They
+    // write at the write cursor, which never lies past the data's end.
     bool WriteBool(bool value);
     bool WriteInt8(int8_t value);
     bool WriteInt16(int16_t value);
@@ -150,7 +156,9 @@ public:
     // room it writes nothing.
     void WritePadBytes(size_t padded);
 
-    // Objects. A held parcelable stays referenced until ClearObjects.
+    // Objects. A held parcelable stays referenced until ClearObjects. A
+    // remote object that fails leaves neither its bytes nor the objects
+    // recorded within them.
     bool WriteParcelable(const Parcelable *object);
     bool WriteStrongParcelable(const sptr<Parcelable> &object);
     bool WriteRemoteObject(const Parcelable *object);
