@@ -36,18 +36,15 @@ private:
     bool fail_;
 };
 
-// A remote object that flattens a remote child and then fails.
-class FailingParent : public Parcelable {
+// A remote object that flattens a remote child, and then may fail.
+class Parent : public Parcelable {
 public:
-    explicit FailingParent(const Parcelable &child) : Parcelable(true), child_(child) {}
-    bool Marshal(Parcel &parcel) const override
-    {
-        parcel.WriteParcelable(&child_);
-        return false;
-    }
+    Parent(const Parcelable &child, bool fail) : Parcelable(true), child_(child), fail_(fail) {}
+    bool Marshal(Parcel &parcel) const override { return parcel.WriteParcelable(&child_) && !fail_; }
 
 private:
     const Parcelable &child_;
+    bool fail_;
 };
 
 // The offsets recorded, in table order.
@@ -106,7 +103,7 @@ TEST(ParcelableTest, FailingRemoteParentTakesItsChildAlong)
     Parcel parcel;
     ASSERT_TRUE(parcel.WriteInt32(3));
     Item child(9, true);
-    FailingParent parent(child);
+    Parent parent(child, true);
     EXPECT_FALSE(parcel.WriteParcelable(&parent));
     EXPECT_EQ(parcel.GetDataSize(), 4u);
     EXPECT_EQ(OffsetsOf(parcel), std::vector<uint64_t>());
@@ -114,6 +111,21 @@ TEST(ParcelableTest, FailingRemoteParentTakesItsChildAlong)
     ASSERT_TRUE(parcel.WriteBuffer(Bytes(32, 0xEE).data(), 32));
     ASSERT_TRUE(parcel.RewindRead(12)); // where the child lay
     EXPECT_FALSE(parcel.CheckOffsets());
+}
+
+// The child takes a table entry while the parent is being flattened; the
+// parent's offset is still recorded when the table was one entry short.
+TEST(ParcelableTest, RemoteParentAndChildBothRecordedInAFullTable)
+{
+    Parcel parcel;
+    Item first(1, true);
+    ASSERT_TRUE(parcel.WriteParcelable(&first));
+    ASSERT_TRUE(parcel.WriteParcelable(&first));
+    ASSERT_EQ(parcel.GetOffsetsSize(), 2u); // of the 3 entries of the first table
+    Item child(9, true);
+    Parent parent(child, false);
+    ASSERT_TRUE(parcel.WriteParcelable(&parent));
+    EXPECT_EQ(OffsetsOf(parcel), (std::vector<uint64_t>{4, 12, 24, 20}));
 }
 
 TEST(ParcelableTest, WriteRemoteObjectRefusals)

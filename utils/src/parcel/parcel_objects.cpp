@@ -56,6 +56,11 @@ bool Parcel::WriteRemoteObject(const Parcelable *object)
     if (!EnsureObjectsCapacity() || !object->Marshal(*this)) {
         return false;
     }
+    // Remote objects that the object flattened within itself may have taken
+    // the entry made room for above.
+    if (!EnsureObjectsCapacity()) {
+        return false;
+    }
     WriteObjectOffset(position);
     if ((object->behaviorFlags_ & Parcelable::BEHAVIOR_HOLD_OBJECT) != 0) {
         objectHolder_.push_back(sptr<Parcelable>(const_cast<Parcelable *>(object)));
