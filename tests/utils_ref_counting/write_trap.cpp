@@ -13,6 +13,14 @@
 #define TRAP_PERF 6
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define UVO_WRITE_TRAP_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UVO_WRITE_TRAP_TSAN 1
+#endif
+#endif
+
 namespace {
 
 // The trap armed on this thread; the watchpoint signals the thread that
@@ -29,6 +37,15 @@ WriteTrap::~WriteTrap()
 bool WriteTrap::Arm(const volatile void *word, Handler onWrite, void *context)
 {
     Disarm();
+#ifdef UVO_WRITE_TRAP_TSAN
+    // ThreadSanitizer makes atomic writes under locks of its own, which the
+    // handler's atomic reads would wait for.
+    (void)word;
+    (void)onWrite;
+    (void)context;
+    error_ = "ThreadSanitizer writes atomics under its own locks";
+    return false;
+#endif
     const auto address = reinterpret_cast<std::uintptr_t>(word);
     if (address % 4 != 0) {
         error_ = "the watched word is not 4-aligned";
