@@ -51,14 +51,19 @@ public:
     // mapped is mapped anew and its earlier mapping released once the new one
     // exists; a failure keeps the earlier mapping.
     bool MapAshmem(int mapType);
+    // MapAshmem with PROT_READ | PROT_WRITE, and with PROT_READ.
     bool MapReadAndWriteAshmem();
     bool MapReadOnlyAshmem();
+    // Releases the mapping, if any.
     void UnmapAshmem();
     // Closes the descriptor (callers unmap first).
     void CloseAshmem();
 
+    // AshmemSetProt and the region's protection mask (PROT_* bits, or a
+    // negative value when the descriptor is not a region).
     bool SetProtection(int protectionType) const;
     int GetProtection() const;
+    // AshmemGetSize of the region.
     int32_t GetAshmemSize() const;
 
     // Copies size bytes to offset in the mapping; false when out of bounds,
@@ -70,6 +75,7 @@ public:
     // is allowed by both the mapping and the region's mask.
     bool CheckValid(int32_t size, int32_t offset, int cmd) const;
 
+    // The region's descriptor, still owned by this object.
     int GetAshmemFd() const { return memoryFd_; }
 
 private:
