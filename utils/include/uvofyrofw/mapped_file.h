@@ -29,7 +29,9 @@ enum class MapMode : uint8_t {
     MODE_DEFAULT = 0,   // shared, read-write, the file must exist
     MODE_PRIVATE = 2,   // private (copy-on-write) mapping instead of shared
     MODE_READ_ONLY = 4, // read-only mapping and descriptor
-    MODE_CREATE = 8,    // create the file if it is missing
+    // Create the file if it is missing, exclusively: a file another party
+    // creates meanwhile is mapped as found, never sized or removed.
+    MODE_CREATE = 8,
 };
 
 // The union of two modes' bits.
@@ -127,6 +129,8 @@ private:
     // Unmaps the whole region; the fields are cleared only when munmap succeeds.
     UVO_LOCAL bool UnmapRegion();
     UVO_LOCAL bool UnmapForChange(const char *operation);
+    // Closes fd, a file this object has just created, and removes it.
+    UVO_LOCAL void RemoveNewFile(int fd);
     UVO_LOCAL void TakeFrom(MappedFile &other);
 
     static long pageSize_;
