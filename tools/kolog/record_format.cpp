@@ -96,14 +96,19 @@ void AppendJsonString(std::string &out, std::string_view text)
     out += '"';
 }
 
-// Local wall-clock time of the record with milliseconds.
+// Local wall-clock time of the record with milliseconds. Records come in
+// bursts from the same second: its date is converted once.
 std::string WallClock(const KologRecordHeader &h)
 {
-    time_t seconds = static_cast<time_t>(h.realtimeSec);
-    struct tm local = {};
-    localtime_r(&seconds, &local);
-    char date[32];
-    strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+    thread_local uint32_t lastSecond = 0;
+    thread_local char date[32] = "";
+    if (date[0] == '\0' || h.realtimeSec != lastSecond) {
+        time_t seconds = static_cast<time_t>(h.realtimeSec);
+        struct tm local = {};
+        localtime_r(&seconds, &local);
+        strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+        lastSecond = h.realtimeSec;
+    }
     char out[48];
     snprintf(out, sizeof out, "%s.%03u", date, static_cast<unsigned>(h.realtimeNsec / 1000000u % 1000u));
     return out;
