@@ -17,6 +17,15 @@ LogService &LogService::Get()
     return *service;
 }
 
+namespace {
+
+// Made when the library is loaded, while the program has (as a rule) one
+// thread: a fork while another thread was still making the service for its
+// first record would give a child that waits for ever for it to be made.
+[[maybe_unused]] const bool g_serviceMade = (LogService::Get(), true);
+
+} // namespace
+
 LogService::LogService()
 {
     pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork);

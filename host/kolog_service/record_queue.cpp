@@ -5,13 +5,14 @@
 
 namespace uvo_kolog {
 
-RecordQueue::RecordQueue(size_t capacity) : capacity_(capacity), highWater_(capacity / 2), filling_(capacity)
-{
-}
+RecordQueue::RecordQueue(size_t capacity) : capacity_(capacity), highWater_(capacity / 2) {}
 
 uint64_t RecordQueue::Push(const char *record, size_t size)
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    // Made with the first record: a process that never logs holds no buffer.
+    if (filling_.empty())
+        filling_.resize(capacity_);
     if (used_ + size > capacity_) {
         ++roomWaiters_;
         work_.notify_one();

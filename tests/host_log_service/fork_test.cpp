@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <unistd.h>
 
@@ -47,9 +48,13 @@ TEST(ServiceFork, ForkWhileAnotherThreadLogs)
     ScopedLogLevel level(UVO_KOLOG_LEVEL_DEBUG);
     DaemonSocket daemon;
     std::atomic<bool> done{false};
+    // Paced, so that each fork's flush has little to deliver also in slow
+    // (sanitized) builds; the logger is inside the service at many forks.
     std::thread logger([&] {
-        while (!done)
+        while (!done) {
             Kolog::Debug(kServiceLabel, "parent");
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
     });
     Collector collector(daemon);
     int failures = 0;

@@ -52,8 +52,11 @@ public:
         : daemon_(daemon), reader_([this] {
               while (!finish_.load()) {
                   std::vector<uint8_t> datagram = daemon_.Await(20);
-                  if (!datagram.empty())
-                      records_.push_back(DecodeReceived(datagram));
+                  if (datagram.empty())
+                      continue;
+                  records_.push_back(DecodeReceived(datagram));
+                  for (ReceivedRecord &r : TakeQueued(daemon_))
+                      records_.push_back(std::move(r));
               }
               for (ReceivedRecord &r : TakeQueued(daemon_))
                   records_.push_back(std::move(r));

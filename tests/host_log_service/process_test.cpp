@@ -1,7 +1,8 @@
-// Every record a process queued reaches the reader when it ends: by
-// returning from main, by exit() from the main thread or from another one,
-// and records logged by static destructors after that. The level a process
-// starts with comes from UVO_HOST_LOG_LEVEL.
+// Processes of their own (log_probe): every record a process queued reaches
+// the reader when it ends, by returning from main, by exit() from the main
+// thread or from another one, records logged by static destructors after
+// that included; the level it starts with comes from UVO_HOST_LOG_LEVEL; a
+// fork racing its first record leaves a working child.
 #include "child_process.h"
 #include "service_records.h"
 
@@ -15,9 +16,9 @@ extern char **environ;
 
 namespace {
 
-// Runs log_probe (through the emulator in cross builds) with the level
-// variable set to level (unset when null); its exit status, or -1.
-int RunProbe(const char *mode, int count, const char *level)
+// Starts log_probe (through the emulator in cross builds) with the level
+// variable set to level (unset when null); its pid, or -1.
+pid_t StartProbe(const char *mode, int count, const char *level)
 {
     std::vector<std::string> words;
     std::istringstream emulator(UVO_TEST_EMULATOR);
@@ -44,9 +45,14 @@ int RunProbe(const char *mode, int count, const char *level)
     envp.push_back(nullptr);
 
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    return WaitForChild(pid);
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+// The probe's exit status, or -1.
+int RunProbe(const char *mode, int count, const char *level)
+{
+    const pid_t pid = StartProbe(mode, count, level);
+    return pid > 0 ? WaitForChild(pid) : -1;
 }
 
 TEST(ServiceExit, EveryQueuedRecordIsDeliveredAtTheEnd)
@@ -84,6 +90,30 @@ TEST(ServiceExit, EveryQueuedRecordIsDeliveredAtTheEnd)
             received.push_back(r.message);
         EXPECT_EQ(received, expected) << name;
     }
+}
+
+// A fork while another thread logs the process's first record: the child
+// must not find the service half set up (it would wait for ever on it).
+TEST(ServiceProcess, AForkDuringTheFirstRecordLeavesTheChildWorking)
+{
+    // The window is short: one process in a few dozen forked inside it.
+    constexpr int kProbes = 40;
+    constexpr int kAtOnce = 8;
+    DaemonSocket daemon;
+    Collector collector(daemon);
+    int failures = 0;
+    for (int started = 0; started < kProbes; started += kAtOnce) {
+        std::vector<pid_t> probes;
+        for (int i = 0; i < kAtOnce; ++i)
+            probes.push_back(StartProbe("fork-first-record", 0, nullptr));
+        for (pid_t probe : probes)
+            failures += probe <= 0 || WaitForChild(probe) != 0;
+    }
+    EXPECT_EQ(failures, 0) << "a child hung or failed";
+    size_t children = 0;
+    for (const ReceivedRecord &r : collector.Finish())
+        children += r.message == "probe child";
+    EXPECT_EQ(children, static_cast<size_t>(kProbes));
 }
 
 } // namespace
