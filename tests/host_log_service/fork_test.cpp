@@ -27,13 +27,18 @@ TEST(ServiceFork, TheParentFlushesAndTheChildStartsEmpty)
         // A record of its own, delivered before the call returns.
         _exit(Kolog::Info(kServiceLabel, "child") > 0 ? 0 : 1);
     }
-    // In the socket already: delivered before fork returned.
-    std::vector<ReceivedRecord> atFork = TakeQueued(daemon);
+    // The parent's records are in the socket already: delivered before fork
+    // returned (the child's may be there too).
+    std::vector<ReceivedRecord> records = TakeQueued(daemon);
+    size_t parentsAtFork = 0;
+    for (const ReceivedRecord &r : records)
+        parentsAtFork += r.tid != static_cast<uint32_t>(child);
+    EXPECT_EQ(parentsAtFork, 5u);
     ASSERT_EQ(WaitForChild(child), 0);
+    for (ReceivedRecord &r : TakeQueued(daemon))
+        records.push_back(std::move(r));
     std::vector<std::string> messages;
-    for (const ReceivedRecord &r : atFork)
-        messages.push_back(r.message);
-    for (const ReceivedRecord &r : TakeQueued(daemon))
+    for (const ReceivedRecord &r : records)
         messages.push_back(r.message + (r.tid == static_cast<uint32_t>(child) ? " (from the child)" : ""));
     const std::vector<std::string> expected = {"before fork 0", "before fork 1", "before fork 2",
                                                "before fork 3", "before fork 4", "child (from the child)"};
