@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -22,15 +20,10 @@ using ZETO::Kodiag::Kolog;
 std::vector<int> LogServiceSockets()
 {
     std::vector<int> sockets;
-    DIR *dir = opendir("/proc/self/fd");
-    if (dir == nullptr)
-        return sockets;
-    while (dirent *entry = readdir(dir)) {
-        const int fd = atoi(entry->d_name);
-        if (entry->d_name[0] != '.' && fd != dirfd(dir) && IsLogServiceSocket(fd))
+    for (int fd : EveryOpenFd()) {
+        if (IsLogServiceSocket(fd))
             sockets.push_back(fd);
     }
-    closedir(dir);
     return sockets;
 }
 
