@@ -2,6 +2,7 @@
 // the service's queue has room, wait when it is full, and lose nothing; one
 // thread's records keep their order; a flush makes what was logged readable
 // at once and says when records were dropped.
+#include "bounded_wait.h"
 #include "service_records.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -160,6 +162,50 @@ TEST(ServiceDelivery, AStalledReaderIsGivenUp)
     Kolog::Info(kServiceLabel, "after the stall");
     EXPECT_EQ(uvo_kolog_flush(), 0);
     EXPECT_EQ(DecodeReceived(daemon.Take()).message, "after the stall");
+}
+
+// Seeded random sequences of the service's operations (records of every
+// level and of many sizes, level changes, flushes) against a model: after
+// each flush the reader has exactly the records the model let through, in
+// order.
+TEST(ServiceDelivery, RandomOperationsMatchAModel)
+{
+    ScopedLogLevel restore(uvo_kolog_level());
+    DaemonSocket daemon;
+    Collector collector(daemon);
+    std::mt19937 random(2025);
+    const int levels[] = {UVO_KOLOG_LEVEL_DEBUG, UVO_KOLOG_LEVEL_INFO, UVO_KOLOG_LEVEL_ERROR};
+    int threshold = uvo_kolog_level();
+    std::vector<std::string> expected;
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned op = random() % 100;
+        if (op < 85) {
+            const int level = levels[random() % 3];
+            // Mostly short messages, sometimes one longer than a message may be.
+            const size_t length = random() % 50 == 0 ? 5000 : random() % 300;
+            const std::string text = std::to_string(step) + ":" + std::string(length, 'x');
+            const int result =
+                level == UVO_KOLOG_LEVEL_DEBUG  ? Kolog::Debug(kServiceLabel, "%s", text.c_str())
+                : level == UVO_KOLOG_LEVEL_INFO ? Kolog::Info(kServiceLabel, "%s", text.c_str())
+                                                : Kolog::Error(kServiceLabel, "%s", text.c_str());
+            if (level >= threshold) {
+                ASSERT_GT(result, 0) << "step " << step;
+                expected.push_back(text.substr(0, 4095));
+            } else {
+                ASSERT_EQ(result, 0) << "step " << step;
+            }
+        } else if (op < 95) {
+            threshold = UVO_KOLOG_LEVEL_DEBUG + static_cast<int>(random() % 4);
+            uvo_kolog_set_level(threshold);
+        } else {
+            ASSERT_EQ(uvo_kolog_flush(), 0) << "step " << step;
+            ASSERT_TRUE(Eventually([&] { return collector.Snapshot().size() >= expected.size(); }))
+                << "step " << step;
+            ASSERT_EQ(MessagesOf(collector.Snapshot()), expected) << "step " << step;
+        }
+    }
+    ASSERT_EQ(uvo_kolog_flush(), 0);
+    EXPECT_EQ(MessagesOf(collector.Finish()), expected);
 }
 
 } // namespace

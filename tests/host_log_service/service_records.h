@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,36 +49,49 @@ inline std::vector<ReceivedRecord> TakeQueued(DaemonSocket &daemon)
 // everything received (what was queued by then included).
 class Collector {
 public:
-    explicit Collector(DaemonSocket &daemon)
-        : daemon_(daemon), reader_([this] {
-              while (!finish_.load()) {
-                  std::vector<uint8_t> datagram = daemon_.Await(20);
-                  if (datagram.empty())
-                      continue;
-                  records_.push_back(DecodeReceived(datagram));
-                  for (ReceivedRecord &r : TakeQueued(daemon_))
-                      records_.push_back(std::move(r));
-              }
-              for (ReceivedRecord &r : TakeQueued(daemon_))
-                  records_.push_back(std::move(r));
-          })
-    {
-    }
+    explicit Collector(DaemonSocket &daemon) : daemon_(daemon), reader_([this] { Read(); }) {}
     ~Collector() { Finish(); }
     Collector(const Collector &) = delete;
     Collector &operator=(const Collector &) = delete;
 
+    // What was received so far.
+    std::vector<ReceivedRecord> Snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return records_;
+    }
     std::vector<ReceivedRecord> Finish()
     {
         finish_.store(true);
         if (reader_.joinable())
             reader_.join();
-        return records_;
+        return Snapshot();
     }
 
 private:
+    void Keep(std::vector<ReceivedRecord> records)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (ReceivedRecord &r : records)
+            records_.push_back(std::move(r));
+    }
+    void Read()
+    {
+        while (!finish_.load()) {
+            std::vector<uint8_t> datagram = daemon_.Await(20);
+            if (datagram.empty())
+                continue;
+            std::vector<ReceivedRecord> records = {DecodeReceived(datagram)};
+            for (ReceivedRecord &r : TakeQueued(daemon_))
+                records.push_back(std::move(r));
+            Keep(std::move(records));
+        }
+        Keep(TakeQueued(daemon_));
+    }
+
     DaemonSocket &daemon_;
     std::atomic<bool> finish_{false};
+    std::mutex mutex_;
     std::vector<ReceivedRecord> records_;
     std::thread reader_;
 };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -59,6 +61,39 @@ TEST(KologOutput, RotatesBeforeTheFilePassesItsBound)
             EXPECT_EQ(Contents(file), c.files[i]) << c.name << ": " << file;
         }
         EXPECT_EQ(Contents(path + "." + std::to_string(c.files.size())), "<missing>") << c.name;
+    }
+}
+
+// Random lines against a model of the files: after every write the files
+// on disk are the model's, none past its bound unless it holds one line.
+TEST(KologOutput, RandomWritesMatchAModelOfTheFiles)
+{
+    std::mt19937 random(25);
+    for (int round = 0; round < 20; ++round) {
+        const uint64_t maxSize = 8 + random() % 200;
+        const unsigned maxFiles = 1 + random() % 4;
+        TempDir dir;
+        const std::string path = dir.Path() + "/kolog.log";
+        std::vector<std::string> model(1); // model[i]: path, then path.i
+        kolog::LogOutput output;
+        std::string error;
+        ASSERT_TRUE(output.OpenFile(path, maxSize, maxFiles, &error)) << error;
+        for (int write = 0; write < 60; ++write) {
+            const std::string line =
+                std::string(1 + random() % 40, static_cast<char>('a' + write % 26)) + "\n";
+            if (!model[0].empty() && model[0].size() + line.size() > maxSize) {
+                model.insert(model.begin(), std::string());
+                model.resize(std::min<size_t>(model.size(), maxFiles));
+            }
+            model[0] += line;
+            ASSERT_TRUE(output.Write(line, &error) && output.Flush(&error)) << error;
+            for (size_t i = 0; i < maxFiles; ++i) {
+                const std::string file = i == 0 ? path : path + "." + std::to_string(i);
+                ASSERT_EQ(Contents(file), i < model.size() ? model[i] : "<missing>")
+                    << "round " << round << ", write " << write << ", " << file;
+            }
+            ASSERT_EQ(Contents(path + "." + std::to_string(maxFiles)), "<missing>");
+        }
     }
 }
 
