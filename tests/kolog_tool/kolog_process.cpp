@@ -122,6 +122,11 @@ int KologProcess::Wait()
     return status_;
 }
 
+bool KologProcess::Signal(int sig)
+{
+    return pid_ >= 0 && Reap(WNOHANG) == -1 && pid_ >= 0 && kill(pid_, sig) == 0;
+}
+
 std::vector<std::string> KologProcess::OutputLines() const
 {
     std::vector<std::string> lines;
