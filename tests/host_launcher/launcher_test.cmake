@@ -141,6 +141,14 @@ else()
   endif()
 endif()
 
+# The command runs in the launcher's background, but reads its standard input.
+file(WRITE ${temp}/input "a line for the command\n")
+execute_process(COMMAND ${launcher} --root ${temp}/root-input -- cat INPUT_FILE ${temp}/input
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "a line for the command\n")
+  fail("the command did not read the launcher's input: status ${status}, '${out}'\n${err}")
+endif()
+
 # Options the launcher refuses, before it runs anything.
 foreach(bad "--log-level;verbose" "--log-files;3" "--log-max-size;1k;--log-files;0" "--log-max-size;lots")
   run_launcher(${launcher} --root ${temp}/root-refused ${bad} -- ${DEMO})
