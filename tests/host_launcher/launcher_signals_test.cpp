@@ -4,6 +4,7 @@
 // while it stops reaches the log, its exit status comes back, and the root
 // the launcher made is gone.
 #include "bounded_wait.h"
+#include "spawn_words.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,7 @@ public:
     {
         std::vector<std::string> words = {UVO_TEST_LAUNCHER,      "--log-level", "info", "--",
                                           UVO_TEST_LAUNCHER_DEMO, "wait",        ready_};
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
+        std::vector<char *> argv = SpawnWords(words);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

@@ -5,6 +5,7 @@
 // fork racing its first record leaves a working child.
 #include "child_process.h"
 #include "service_records.h"
+#include "spawn_words.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ pid_t StartProbe(const char *mode, int count, const char *level)
             words.push_back(word);
     }
     words.insert(words.end(), {UVO_TEST_LOG_PROBE, mode, std::to_string(count)});
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = SpawnWords(words);
 
     std::vector<std::string> variables;
     for (char **v = environ; *v != nullptr; ++v) {
@@ -39,10 +37,7 @@ pid_t StartProbe(const char *mode, int count, const char *level)
     }
     if (level != nullptr)
         variables.push_back(std::string("UVO_HOST_LOG_LEVEL=") + level);
-    std::vector<char *> envp;
-    for (std::string &v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
+    std::vector<char *> envp = SpawnWords(variables);
 
     pid_t pid;
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
