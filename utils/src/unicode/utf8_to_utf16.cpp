@@ -2,7 +2,7 @@
 // the string forms.
 #include <uvofyrofw/unicode_conversion.h>
 
-#include "unicode/utf8_walk.h"
+#include "unicode/utf8_paths.h"
 
 #include <log_base_internal/utils_log.h>
 
@@ -13,6 +13,9 @@
 
 namespace ZETO {
 namespace {
+
+// Units a string conversion converts at a time.
+constexpr size_t kChunkUnits = 2048;
 
 const uint8_t *Bytes(const char *str8)
 {
@@ -129,7 +132,7 @@ bool String8ToString16(const std::string &str8, std::u16string &str16)
     }
     std::u16string converted;
     try {
-        converted.resize(str8.size());
+        converted.reserve(str8.size());
     } catch (const std::bad_alloc &) {
         if (LengthForCopy(str8.data(), str8.size()) >= 0) {
             UTILS_LOGE("Str16 malloc memory failed!");
@@ -138,8 +141,15 @@ bool String8ToString16(const std::string &str8, std::u16string &str16)
     }
     const uint8_t *in = Bytes(str8.data());
     const uint8_t *end = in + str8.size();
-    char16_t *out = &converted[0];
-    unicode::Utf8Stop stop = unicode::ConvertUtf8<true>(in, end, out, out + converted.size());
+    unicode::Utf8Stop stop;
+    do {
+        // Converted a chunk at a time and appended inside the reserved room,
+        // so that the result is written once, with no fill before.
+        char16_t chunk[kChunkUnits];
+        char16_t *out = chunk;
+        stop = unicode::ConvertUtf8<true>(in, end, out, chunk + kChunkUnits);
+        converted.append(chunk, static_cast<size_t>(out - chunk));
+    } while (stop == unicode::Utf8Stop::NoRoom || stop == unicode::Utf8Stop::HalfPair);
     // The text ends at a U+0000, but a cut sequence after it still refuses
     // the input.
     if (stop == unicode::Utf8Stop::Truncated ||
@@ -147,7 +157,6 @@ bool String8ToString16(const std::string &str8, std::u16string &str16)
         LengthFailed(RefuseTruncated());
         return false;
     }
-    converted.resize(static_cast<size_t>(out - converted.data()));
     if (converted.capacity() / 2 > converted.size()) {
         converted.shrink_to_fit();
     }
