@@ -172,6 +172,16 @@ void CheckAllUtf16(const Path &path, std::mt19937 &random, const std::u16string 
     }
 }
 
+TEST(UnicodePaths, BlockPathsRunWhereTheProcessorHasThem)
+{
+#if defined(__aarch64__)
+    EXPECT_TRUE(unicode::SimdAvailable()); // NEON is part of the base architecture
+#elif defined(__x86_64__)
+    EXPECT_EQ(unicode::SimdAvailable(), __builtin_cpu_supports("ssse3") != 0);
+#endif
+    EXPECT_EQ(Paths().size(), unicode::SimdAvailable() ? 2u : 1u);
+}
+
 // Lengths that reach past the block paths' blocks and windows and that end
 // inside them.
 constexpr size_t kLengths[] = {1, 7, 30, 70, 150, 400};

@@ -71,6 +71,31 @@ int LengthForCopy(const char *str8, size_t str8Len)
     return LengthFailed(CheckedUtf16Length(Bytes(str8), str8Len));
 }
 
+// Room for String8ToString16's result: a unit for each byte, more than any
+// result takes, so that the length need not be counted first. Where that
+// cannot be had, the length is counted (with Char8ToChar16's messages for an
+// input it refuses) and room taken for it alone; false, after the
+// allocation message, when even that cannot be had.
+bool ReserveRoom(const std::string &str8, std::u16string &room)
+{
+    try {
+        room.reserve(str8.size());
+        return true;
+    } catch (const std::bad_alloc &) {
+    }
+    const int length = LengthForCopy(str8.data(), str8.size());
+    if (length < 0) {
+        return false;
+    }
+    try {
+        room.reserve(static_cast<size_t>(length));
+        return true;
+    } catch (const std::bad_alloc &) {
+    }
+    UTILS_LOGE("Str16 malloc memory failed!");
+    return false;
+}
+
 } // namespace
 
 int Utf8ToUtf16Length(const char *str8, size_t str8Len)
@@ -124,19 +149,14 @@ bool String8ToString16(const std::string &str8, std::u16string &str16)
         return false;
     }
     // The same checks and messages as Char8ToChar16, in one walk that
-    // converts into room for the largest result (never more units than
-    // bytes) and refuses a cut sequence when it meets it. Only an input too
-    // long for the unit count to fit in an int is counted first.
+    // converts into room for the largest result and refuses a cut sequence
+    // when it meets it. Only an input too long for the unit count to fit in
+    // an int is counted first.
     if (str8.size() > static_cast<size_t>(INT_MAX) && LengthForCopy(str8.data(), str8.size()) < 0) {
         return false;
     }
     std::u16string converted;
-    try {
-        converted.reserve(str8.size());
-    } catch (const std::bad_alloc &) {
-        if (LengthForCopy(str8.data(), str8.size()) >= 0) {
-            UTILS_LOGE("Str16 malloc memory failed!");
-        }
+    if (!ReserveRoom(str8, converted)) {
         return false;
     }
     const uint8_t *in = Bytes(str8.data());
