@@ -19,40 +19,7 @@ using conversion_paths::Path;
 using conversion_paths::Paths;
 using conversion_paths::Utf16Convert;
 using conversion_paths::Utf8Convert;
-using unicode_model::Stop;
 namespace unicode = ZETO::unicode;
-
-Stop ModelStop(unicode::Utf8Stop stop)
-{
-    switch (stop) {
-    case unicode::Utf8Stop::InputEnd:
-        return Stop::InputEnd;
-    case unicode::Utf8Stop::Truncated:
-        return Stop::Truncated;
-    case unicode::Utf8Stop::NoRoom:
-        return Stop::NoRoom;
-    case unicode::Utf8Stop::HalfPair:
-        return Stop::HalfPair;
-    default:
-        return Stop::Zero;
-    }
-}
-
-Stop ModelStop(unicode::Utf16Stop stop)
-{
-    switch (stop) {
-    case unicode::Utf16Stop::InputEnd:
-        return Stop::InputEnd;
-    case unicode::Utf16Stop::NoRoom:
-        return Stop::NoRoom;
-    default:
-        return Stop::Zero;
-    }
-}
-
-constexpr char16_t kUnitMark = 0xFFFE;
-constexpr unsigned char kByteMark = 0xFE; // no UTF-8 form holds it
-constexpr size_t kGuard = 64;
 
 // The input at shift bytes into a block of exactly that size, so that a read
 // past its end leaves the block.
@@ -82,50 +49,15 @@ struct Placed16 {
     }
 };
 
-// One UTF-8 conversion with room units of room, in a buffer with a guard
-// after the room; leaves a trace of what differs from the model.
 void CheckUtf8(Utf8Convert convert, bool stopAtZero, const Placed8 &input, size_t room)
 {
-    const std::string bytes(reinterpret_cast<const char *>(input.begin),
-                            static_cast<size_t>(input.end - input.begin));
-    const unicode_model::Utf8Conversion expected = unicode_model::ConvertUtf8(bytes, room, stopAtZero);
-    std::vector<char16_t> buffer(room + kGuard, kUnitMark);
-    const uint8_t *in = input.begin;
-    char16_t *out = buffer.data();
-    const Stop stop = ModelStop(convert(in, input.end, out, buffer.data() + room));
-    ASSERT_EQ(stop, expected.stop) << "room " << room;
-    ASSERT_EQ(static_cast<size_t>(in - input.begin), expected.consumed) << "room " << room;
-    ASSERT_TRUE(std::u16string(buffer.data(), static_cast<size_t>(out - buffer.data())) == expected.units)
-        << "room " << room;
-    size_t untouched = expected.units.size();
-    if (stop == Stop::HalfPair) {
-        ASSERT_EQ(buffer[room - 1], expected.halfPair);
-        untouched = room;
-    }
-    // Past the result only the string forms' walk (which stops at a zero in
-    // a buffer of its own) may leave scratch, and never past the room.
-    for (size_t i = stopAtZero && stop == Stop::Zero ? room : untouched; i < buffer.size(); ++i) {
-        ASSERT_EQ(buffer[i], kUnitMark) << "unit " << i << " of room " << room;
-    }
+    ASSERT_EQ(conversion_paths::Utf8Difference(convert, stopAtZero, input.begin, input.end, room), "");
 }
 
 void CheckUtf16(Utf16Convert convert, bool stopAtZero, bool exact, const Placed16 &input, size_t room)
 {
-    const std::u16string units(input.begin, input.end);
-    const unicode_model::Utf16Conversion expected = unicode_model::ConvertUtf16(units, room, stopAtZero);
-    std::vector<unsigned char> buffer(room + kGuard, kByteMark);
-    const char16_t *in = input.begin;
-    unsigned char *out = buffer.data();
-    const Stop stop = ModelStop(convert(in, input.end, out, buffer.data() + room));
-    ASSERT_EQ(stop, expected.stop) << "room " << room;
-    ASSERT_EQ(static_cast<size_t>(in - input.begin), expected.consumed) << "room " << room;
-    ASSERT_EQ(
-        std::string(reinterpret_cast<const char *>(buffer.data()), static_cast<size_t>(out - buffer.data())),
-        expected.bytes)
-        << "room " << room;
-    for (size_t i = exact ? expected.bytes.size() : room; i < buffer.size(); ++i) {
-        ASSERT_EQ(buffer[i], kByteMark) << "byte " << i << " of room " << room;
-    }
+    ASSERT_EQ(conversion_paths::Utf16Difference(convert, stopAtZero, exact, input.begin, input.end, room),
+              "");
 }
 
 // Rooms to try for an output of size units: none, one, a cut in the middle,
@@ -274,7 +206,10 @@ TEST(UnicodePaths, ZerosAndPairsAtEveryPlace)
     // A U+0000 (plain or overlong) and a pair across every block and window
     // boundary the paths have, in ASCII and in dense text.
     const std::string fills8[] = {std::string(200, 'a'), text_samples::Utf8Of(std::u16string(70, u'\u0416'))};
-    const std::u16string fills16[] = {std::u16string(200, u'a'), std::u16string(200, u'\u4E2D')};
+    // The third fill's first window is dense, and its walk's last step takes
+    // sixteen ASCII units that reach past the window.
+    const std::u16string fills16[] = {std::u16string(200, u'a'), std::u16string(200, u'\u4E2D'),
+                                      std::u16string(52, u'\u4E2D') + std::u16string(148, u'a')};
     std::mt19937 random(3);
     for (const Path &path : Paths()) {
         for (const std::string &fill : fills8) {

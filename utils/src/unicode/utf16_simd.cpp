@@ -26,8 +26,8 @@ using namespace simd;
 // The conversion goes by windows of 64 units, classified at once.
 constexpr int kWindowUnits = 64;
 // Units a window reads from its start: the sparse walk's stores of ASCII
-// reach 64 units past a run's start within the window, the dense steps up
-// to seven units past the window and then 17 more.
+// reach 64 units past a run's start within the window, the dense steps
+// start up to a unit before the window's end and read 17 units from there.
 constexpr ptrdiff_t kWindowReach = 2 * kWindowUnits;
 // Bytes a window may store: three for each unit and for seven more, then
 // scratch past the last store (up to 64 bytes).
@@ -129,18 +129,20 @@ UVO_UNICODE_SIMD_INLINE void ConvertEight(Vec u, const char16_t *&in, unsigned c
     in += units;
 }
 
-// The units of a window that are not ASCII, and those that are 0 (only
-// when stopping there), by bit.
+// The units of a window that are not ASCII, by bit; whether any are
+// surrogates; and, only when stopping there, whether the window or the 16
+// units after it (the dense walk may take up to 15 of them) hold a 0.
 struct WindowMasks {
     uint64_t nonAscii;
-    uint64_t zero;
     bool surrogates;
+    bool zero;
 };
 
 template <bool stopAtZero> UVO_UNICODE_SIMD_INLINE WindowMasks ClassifyWindow(const char16_t *in)
 {
-    WindowMasks masks{0, 0, false};
+    WindowMasks masks{0, false, false};
     Vec surrogates = Zero();
+    Vec zeros = Zero();
     for (int i = 0; i < kWindowUnits; i += 16) {
         const Vec a = Load(in + i);
         const Vec b = Load(in + i + 8);
@@ -148,10 +150,15 @@ template <bool stopAtZero> UVO_UNICODE_SIMD_INLINE WindowMasks ClassifyWindow(co
         masks.nonAscii |= static_cast<uint64_t>(~BitMask(NarrowMasks(AsciiUnits(a), AsciiUnits(b))) & 0xFFFF)
                           << i;
         if (stopAtZero) {
-            masks.zero |= BitMask(NarrowMasks(Eq16(a, Zero()), Eq16(b, Zero())));
+            zeros = Or(zeros, Or(Eq16(a, Zero()), Eq16(b, Zero())));
         }
     }
     masks.surrogates = Any(surrogates);
+    if (stopAtZero) {
+        zeros =
+            Or(zeros, Or(Eq16(Load(in + kWindowUnits), Zero()), Eq16(Load(in + kWindowUnits + 8), Zero())));
+        masks.zero = Any(zeros);
+    }
     return masks;
 }
 
@@ -241,7 +248,7 @@ UVO_UNICODE_SIMD_INLINE void ConvertSparse(uint64_t nonAscii, bool surrogates, c
 }
 
 // A window of dense characters: sixteen units of ASCII, or eight of
-// anything, at a time. May end up to seven units past the window.
+// anything, at a time. May end up to fifteen units past the window.
 UVO_UNICODE_SIMD_INLINE void ConvertDense(const char16_t *&in, unsigned char *&out)
 {
     const char16_t *windowEnd = in + kWindowUnits;
@@ -340,7 +347,7 @@ Utf16Stop ConvertUtf16Simd(const char16_t *&inRef, const char16_t *end, unsigned
     unsigned char *out = outRef;
     while (end - in >= kWindowReach && outEnd - out >= kWindowBytes) {
         const WindowMasks masks = ClassifyWindow<stopAtZero>(in);
-        if (masks.zero != 0) {
+        if (masks.zero) {
             break; // the portable walk stops there
         }
         if (masks.nonAscii == 0) {
