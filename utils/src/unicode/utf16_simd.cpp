@@ -129,31 +129,39 @@ UVO_UNICODE_SIMD_INLINE void ConvertEight(Vec u, const char16_t *&in, unsigned c
     in += units;
 }
 
-// The units of a window that are not ASCII, by bit; whether any are
-// surrogates; and, only when stopping there, whether the window or the 16
-// units after it (the dense walk may take up to 15 of them) hold a 0.
+// A window's units that are not ASCII and its high surrogates followed by
+// low ones, by bit; and, only when stopping there, whether the window or
+// the 16 units after it (the dense walk may take up to 15 of them) hold a 0.
 struct WindowMasks {
     uint64_t nonAscii;
-    bool surrogates;
+    uint64_t pairedHighs;
     bool zero;
 };
 
 template <bool stopAtZero> UVO_UNICODE_SIMD_INLINE WindowMasks ClassifyWindow(const char16_t *in)
 {
-    WindowMasks masks{0, false, false};
-    Vec surrogates = Zero();
+    uint64_t nonAscii = 0;
+    uint64_t highs = 0;
+    uint64_t lows = 0;
     Vec zeros = Zero();
     for (int i = 0; i < kWindowUnits; i += 16) {
+        // The units' low and high bytes, sixteen of each: a unit is ASCII
+        // when its high byte is 0 and its low byte below 0x80.
         const Vec a = Load(in + i);
         const Vec b = Load(in + i + 8);
-        surrogates = Or(surrogates, Or(Classify(a).surrogate, Classify(b).surrogate));
-        masks.nonAscii |= static_cast<uint64_t>(~BitMask(NarrowMasks(AsciiUnits(a), AsciiUnits(b))) & 0xFFFF)
-                          << i;
+        const Vec low = Narrow(And(a, Splat16(0xFF)), And(b, Splat16(0xFF)));
+        const Vec high = Narrow(Shr16<8>(a), Shr16<8>(b));
+        const Vec highZero = Eq8(high, Zero());
+        const Vec top6 = And(high, Splat8(0xFC));
+        nonAscii |= static_cast<uint64_t>((~BitMask(highZero) | BitMask(low)) & 0xFFFF) << i;
+        highs |= static_cast<uint64_t>(BitMask(Eq8(top6, Splat8(0xD8)))) << i;
+        lows |= static_cast<uint64_t>(BitMask(Eq8(top6, Splat8(0xDC)))) << i;
         if (stopAtZero) {
-            zeros = Or(zeros, Or(Eq16(a, Zero()), Eq16(b, Zero())));
+            zeros = Or(zeros, And(highZero, Eq8(low, Zero())));
         }
     }
-    masks.surrogates = Any(surrogates);
+    const uint64_t lowAfter = (lows >> 1) | (static_cast<uint64_t>(IsLowSurrogate(in[kWindowUnits])) << 63);
+    WindowMasks masks{nonAscii, highs & lowAfter, false};
     if (stopAtZero) {
         zeros =
             Or(zeros, Or(Eq16(Load(in + kWindowUnits), Zero()), Eq16(Load(in + kWindowUnits + 8), Zero())));
@@ -209,26 +217,12 @@ UVO_UNICODE_SIMD_INLINE void PutAscii(const char16_t *run, int count, unsigned c
 // stores or more, each other character by itself. The characters' places
 // come from the masks alone, so no step waits for the one before. Ends at
 // the window's end, or one unit past it for a pair that straddles it.
-UVO_UNICODE_SIMD_INLINE void ConvertSparse(uint64_t nonAscii, bool surrogates, const char16_t *&in,
-                                           unsigned char *&out)
+UVO_UNICODE_SIMD_INLINE void ConvertSparse(const WindowMasks &masks, const char16_t *&in, unsigned char *&out)
 {
     const char16_t *window = in;
-    uint64_t pairedHighs = 0;
-    if (surrogates) {
-        uint64_t highs = 0;
-        uint64_t lows = 0;
-        for (int i = 0; i < kWindowUnits; i += 16) {
-            const Vec a = Load(window + i);
-            const Vec b = Load(window + i + 8);
-            highs |= static_cast<uint64_t>(BitMask(NarrowMasks(HighSurrogates(a), HighSurrogates(b)))) << i;
-            lows |= static_cast<uint64_t>(BitMask(NarrowMasks(LowSurrogates(a), LowSurrogates(b)))) << i;
-        }
-        const uint64_t lowAfter =
-            (lows >> 1) | (static_cast<uint64_t>(IsLowSurrogate(window[kWindowUnits])) << 63);
-        pairedHighs = highs & lowAfter;
-    }
+    const uint64_t pairedHighs = masks.pairedHighs;
     // A pair's low half is no character of its own.
-    uint64_t starts = nonAscii & ~(pairedHighs << 1);
+    uint64_t starts = masks.nonAscii & ~(pairedHighs << 1);
     int next = 0;
     while (starts != 0) {
         const int special = __builtin_ctzll(starts);
@@ -357,7 +351,7 @@ Utf16Stop ConvertUtf16Simd(const char16_t *&inRef, const char16_t *end, unsigned
             in += kWindowUnits;
             out += kWindowUnits;
         } else if (FewBits(masks.nonAscii)) {
-            ConvertSparse(masks.nonAscii, masks.surrogates, in, out);
+            ConvertSparse(masks, in, out);
         } else {
             ConvertDense(in, out);
         }
