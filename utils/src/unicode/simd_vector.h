@@ -96,10 +96,6 @@ template <int n> Vec Shr16(Vec v)
 {
     return _mm_srli_epi16(v, n);
 }
-inline Vec Add8(Vec a, Vec b)
-{
-    return _mm_add_epi8(a, b);
-}
 inline Vec Sub8(Vec a, Vec b)
 {
     return _mm_sub_epi8(a, b);
@@ -263,10 +259,6 @@ template <int n> Vec Shl16(Vec v)
 template <int n> Vec Shr16(Vec v)
 {
     return U8(vshrq_n_u16(U16(v), n));
-}
-inline Vec Add8(Vec a, Vec b)
-{
-    return vaddq_u8(a, b);
 }
 inline Vec Sub8(Vec a, Vec b)
 {

@@ -1,10 +1,12 @@
-// UTF-16 -> UTF-8 eight units at a time (sixteen in runs of ASCII). Each
-// 16-bit lane computes the bytes of its unit, a shuffle packs them: units
-// below 0x800 as one or two bytes a lane, other groups as up to three bytes
-// in each 32-bit lane of two vectors. Of a surrogate pair each half gives
-// two of the four bytes (the high half the first two, the low half the last
-// two, which take two bits from the high half's lane); a lone surrogate
-// gives none.
+// UTF-16 -> UTF-8 by windows of 64 units, classified at once. A window of
+// ASCII is narrowed whole. One with few other characters (Latin prose,
+// chat) stores its runs of ASCII whole and each other character by itself.
+// A dense one goes eight units at a time: each 16-bit lane computes the
+// bytes of its unit and a shuffle packs them, units below 0x800 as one or
+// two bytes a lane, others as up to three bytes in each 32-bit lane of two
+// vectors. Of a surrogate pair each half gives two of the four bytes (the
+// high half the first two, the low half the last two, which take two bits
+// from the high half's lane); a lone surrogate gives none.
 #include "unicode/utf16_simd.h"
 
 #include "unicode/simd_vector.h"
@@ -29,8 +31,8 @@ constexpr int kWindowUnits = 64;
 // reach 64 units past a run's start within the window, the dense steps
 // start up to a unit before the window's end and read 17 units from there.
 constexpr ptrdiff_t kWindowReach = 2 * kWindowUnits;
-// Bytes a window may store: three for each unit and for seven more, then
-// scratch past the last store (up to 64 bytes).
+// Bytes a window may store: three for each of its units and of the seven
+// more a dense walk's last step may take, then scratch past the output.
 constexpr ptrdiff_t kWindowBytes = 3 * (kWindowUnits + 7) + 64;
 // Windows with at most this many units that are not ASCII go the sparse
 // way.
@@ -42,14 +44,14 @@ constexpr ptrdiff_t kAsciiRun = 64;
 // stay below 256 for this many runs.
 constexpr int kStepsPerSum = 31;
 
-UVO_UNICODE_SIMD_INLINE Vec AsciiUnits(Vec u)
+UVO_UNICODE_SIMD_INLINE Vec AsciiLanes(Vec u)
 {
     return Eq16(And(u, Splat16(0xFF80)), Zero());
 }
 
 UVO_UNICODE_SIMD_INLINE bool AllAscii(Vec units)
 {
-    return BitMask(AsciiUnits(units)) == 0xFFFF;
+    return BitMask(AsciiLanes(units)) == 0xFFFF;
 }
 
 // Masks of the unit classes.
@@ -62,7 +64,7 @@ struct UnitClasses {
 UVO_UNICODE_SIMD_INLINE UnitClasses Classify(Vec u)
 {
     const Vec upper5 = And(u, Splat16(0xF800));
-    return {AsciiUnits(u), Eq16(upper5, Zero()), Eq16(upper5, Splat16(0xD800))};
+    return {AsciiLanes(u), Eq16(upper5, Zero()), Eq16(upper5, Splat16(0xD800))};
 }
 
 UVO_UNICODE_SIMD_INLINE Vec HighSurrogates(Vec u)
@@ -182,8 +184,8 @@ UVO_UNICODE_SIMD_INLINE bool FewBits(uint64_t bits)
 
 // Stores the UTF-8 form of the character at unit (not ASCII; the unit after
 // it readable; paired when it is a pair's high half) as a 32-bit word, and
-// returns the output's end. Without branches, so that characters of every
-// length mix at no cost.
+// returns the output's end. Every length takes the same steps, so that
+// characters of every length mix at little cost.
 UVO_UNICODE_SIMD_INLINE unsigned char *PutCharacter(const char16_t *unit, uint32_t paired, unsigned char *out)
 {
     static constexpr uint32_t kShift[5] = {0, 0, 16, 8, 0};
@@ -324,7 +326,7 @@ uint64_t Utf8BytesBoundSimd(const char16_t *in, const char16_t *end)
         // Byte lanes count the ASCII units of up to 255 steps.
         Vec counts = Zero();
         for (int steps = 0; steps < 255 && end - p >= 16; ++steps, p += 16) {
-            counts = Sub8(counts, NarrowMasks(AsciiUnits(Load(p)), AsciiUnits(Load(p + 8))));
+            counts = Sub8(counts, NarrowMasks(AsciiLanes(Load(p)), AsciiLanes(Load(p + 8))));
         }
         ascii += SumBytes(counts);
     }

@@ -6,7 +6,8 @@
 // would give, and a shuffle keeps the lanes where sequences start. Anything
 // else (a stray continuation byte, a sequence cut short by a lead byte, an
 // overlong four-byte form, a U+0000 in the string forms) is left to the
-// portable step, one sequence at a time.
+// portable step, one sequence at a time. Five three-byte sequences in a
+// row, the commonest block of CJK text, take a shorter way.
 #include "unicode/utf8_simd.h"
 
 #include "unicode/simd_vector.h"
@@ -52,7 +53,7 @@ UVO_UNICODE_SIMD_INLINE void WidenAscii(Vec bytes, char16_t *out)
 struct BlockShape {
     uint32_t leads; // bytes that start a sequence
     uint32_t ends;  // bytes that end one: the next byte starts another
-    uint32_t stops; // the first set bit p: no sequence reaching byte p or beyond is taken
+    uint32_t stops; // with p its lowest set bit, only sequences ending before byte p are taken
     uint32_t fours; // four-byte lead bytes
     Vec atLeastC0;  // byte masks: lead bytes of two bytes or more,
     Vec atLeastE0;  // of three or more,
