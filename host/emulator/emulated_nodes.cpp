@@ -201,7 +201,6 @@ extern "C" int uvo_device_mmap(void *addr, size_t length, int prot, int flags, i
 
 extern "C" void uvo_device_close(int fd)
 {
-    AshmemClose(fd);
     const Candidate c = Classify(fd);
     bool last = false;
     switch (c.node ? Nodes().Remove(fd, &last) : Node::None) {

@@ -1,9 +1,12 @@
 /* ioctl, mmap and close: descriptors of emulated devices are served by the
-   device hooks; all others go on to the C library. */
+   device hooks; all others go on to the C library. A close may also fail on
+   purpose (<uvo_host/close_faults.h>). */
 #define _GNU_SOURCE
+#include "close_faults_hook.h"
 #include "device_hooks.h"
 #include "real_calls.h"
 
+#include <errno.h>
 #include <stdarg.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -52,10 +55,18 @@ void *mmap64(void *addr, size_t length, int prot, int flags, int fd, off_t offse
 
 int close(int fd)
 {
+    int fault = 0;
+    int err = 0;
     if (!uvo_in_hook()) {
         uvo_enter_hook();
         uvo_device_close(fd);
+        fault = uvo_take_close_fault(fd, &err);
         uvo_leave_hook();
     }
-    return uvo_real_calls()->close(fd);
+    const int ret = uvo_real_calls()->close(fd);
+    if (ret == 0 && fault) {
+        errno = err;
+        return -1;
+    }
+    return ret;
 }

@@ -4,6 +4,8 @@
 #ifndef UVOFYROFW_EXPORT_H
 #define UVOFYROFW_EXPORT_H
 
+/* Marks a declaration of the exported interface (empty for the library's
+   users). */
 #if defined(UVO_BUILDING_LIBRARY)
 #define UVO_EXPORT __attribute__((visibility("default")))
 #else
@@ -14,6 +16,7 @@
    the exported interface. */
 #define UVO_LOCAL __attribute__((visibility("hidden")))
 
+/* Enclose the C interfaces: C linkage when compiled as C++. */
 #ifdef __cplusplus
 #define UVO_EXTERN_C_BEGIN extern "C" {
 #define UVO_EXTERN_C_END }

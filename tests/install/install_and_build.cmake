@@ -1,59 +1,57 @@
-# Installs BUILD_DIR into WORK_DIR/prefix, then configures, builds and runs the
-# client project in CLIENT_DIR against that prefix.
+# What a user does with an installed library, from a fresh prefix:
+# - installs BUILD_DIR into WORK_DIR/prefix;
+# - builds the client project in CLIENT_DIR against it (every installed
+#   header on its own, C and C++ clients) and runs its clients;
+# - checks the pkg-config file;
+# - builds every example of EXAMPLES_DIR with CMake and, separately, with
+#   the compiler and pkg-config alone, and runs each build under the
+#   installed launcher;
+# - checks that the format attributes of the bounded runtime warn about
+#   mismatched arguments, and that BOUNDED_NO_FORMAT_CHECK turns them off;
+# - in a native build without sanitizers and with clang at hand, builds the
+#   client project again with clang, under clang's default C++ standard.
 file(REMOVE_RECURSE ${WORK_DIR})
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 set(prefix ${WORK_DIR}/prefix)
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " cmd "${ARGN}")
-    message(FATAL_ERROR "failed: ${cmd}\n${out}\n${err}")
-  endif()
-endfunction()
+set(strict_warnings -Wall -Wextra -Werror -pedantic)
+include(${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake)
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-
-# The client is built with the flags of the library's build (sanitizers
-# included); uvofyrofw_DIR is named too, since a cross build searches packages
-# only below its sysroot.
 file(GLOB_RECURSE config ${prefix}/uvofyrofwConfig.cmake)
 get_filename_component(config_dir "${config}" DIRECTORY)
-set(args -S ${CLIENT_DIR} -B ${WORK_DIR}/client -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${prefix} -Duvofyrofw_DIR=${config_dir}
-    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
-if(TOOLCHAIN)
-  list(APPEND args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
-endif()
-run(${CMAKE_COMMAND} ${args})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/client)
+file(GLOB_RECURSE pc_file ${prefix}/uvofyrofw.pc)
+get_filename_component(pc_dir "${pc_file}" DIRECTORY)
 
-# Each client prints the runtime's version; it runs against the installed
-# library only.
-foreach(client c_client cxx_client pkgconfig_client)
-  set(exe ${WORK_DIR}/client/${client})
-  if(NOT EXISTS ${exe})
-    continue()
-  endif()
-  execute_process(COMMAND ${EMULATOR} ${exe} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "1\\.1\\.16")
-    message(FATAL_ERROR "${client} failed (${rc}): ${out}${err}")
-  endif()
+build_client_project(client "${C_COMPILER}" "${CXX_COMPILER}")
+run_clients(${WORK_DIR}/client)
+check_pkg_config_file()
+
+file(GLOB example_lists ${EXAMPLES_DIR}/*/CMakeLists.txt)
+if(NOT example_lists)
+  message(FATAL_ERROR "no examples in ${EXAMPLES_DIR}")
+endif()
+make_launcher()
+foreach(list IN LISTS example_lists)
+  get_filename_component(example_dir ${list} DIRECTORY)
+  get_filename_component(example ${example_dir} NAME)
+  build_example_with_cmake(${example_dir} ${WORK_DIR}/examples/cmake/${example})
+  build_example_with_pkg_config(${example_dir} ${WORK_DIR}/examples/pkg-config/${example})
+  foreach(route cmake pkg-config)
+    run_example(${WORK_DIR}/examples/${route}/${example}/${example} ${example}-${route})
+  endforeach()
 endforeach()
-if(NOT EXISTS ${WORK_DIR}/client/c_client OR NOT EXISTS ${WORK_DIR}/client/cxx_client)
-  message(FATAL_ERROR "the C and C++ clients were not built")
+# The accelerator client reached the framework: its records are in the log.
+file(READ ${WORK_DIR}/logs/accelerator_client-cmake.log accelerator_log)
+if(NOT accelerator_log MATCHES "UVO_FYRO: [^\n]*fyro stop success")
+  message(FATAL_ERROR "accelerator_client left no framework record in the log:\n${accelerator_log}")
 endif()
 
-# The utility library's clients check their own results.
-file(GLOB zeto_sources ${CLIENT_DIR}/zeto_*.cpp)
-if(NOT zeto_sources)
-  message(FATAL_ERROR "no utility library client in ${CLIENT_DIR}")
+check_format_attributes(${C_COMPILER} c)
+check_format_attributes(${CXX_COMPILER} c++)
+
+if(CLANG_C AND CLANG_CXX AND NOT TOOLCHAIN AND NOT C_FLAGS MATCHES "sanitize")
+  set(C_FLAGS "")
+  set(CXX_FLAGS "")
+  set(LINKER_FLAGS "")
+  build_client_project(client-clang "${CLANG_C}" "${CLANG_CXX}")
 endif()
-foreach(source IN LISTS zeto_sources)
-  get_filename_component(name ${source} NAME_WE)
-  execute_process(COMMAND ${EMULATOR} ${WORK_DIR}/client/${name}_client
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${name}_client failed (${rc}): ${out}${err}")
-  endif()
-endforeach()

@@ -1,9 +1,15 @@
-// A region shared with a forked child through its descriptor.
+// A region shared with other processes through its descriptor: by fork, over
+// a socket and across exec, its state (size, mask) is the same for all.
 #include "ashmem_fixture.h"
 #include "child_process.h"
+#include "region_probe.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using ZETO::Ashmem;
@@ -38,25 +44,160 @@ TEST_P(AshmemSharingTest, ForkedChildSeesAndChangesTheRegion)
     EXPECT_EQ(memcmp(written, "child", 5), 0);
 }
 
-TEST_P(AshmemSharingTest, NarrowedRegionsRefuseWritableMappingsInTheChild)
+// One byte on a pipe, waited for at most 10 s: false when it does not come.
+bool AwaitSignal(int fd)
 {
-    sptr<Ashmem> region = Ashmem::CreateAshmem("narrowed-shared", 4096);
-    ASSERT_NE(region, nullptr);
-    ASSERT_TRUE(region->MapReadAndWriteAshmem());
-    ASSERT_TRUE(region->WriteToAshmem("data", 4, 0));
-    ASSERT_TRUE(region->SetProtection(PROT_READ));
-    const int fd = region->GetAshmemFd();
+    pollfd ready = {fd, POLLIN, 0};
+    char byte = 0;
+    return poll(&ready, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
+}
 
+void Signal(int fd)
+{
+    EXPECT_EQ(write(fd, "s", 1), 1);
+}
+
+// A one-byte message with room for one descriptor.
+struct DescriptorMessage {
+    DescriptorMessage()
+    {
+        header.msg_iov = &data;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage &) = delete;
+    DescriptorMessage &operator=(const DescriptorMessage &) = delete;
+
+    char byte = 'd';
+    iovec data = {&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr header = {};
+};
+
+// Sends fd over a connected socket.
+bool SendDescriptor(int socket, int fd)
+{
+    DescriptorMessage message;
+    cmsghdr *rights = CMSG_FIRSTHDR(&message.header);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+    return sendmsg(socket, &message.header, 0) == 1;
+}
+
+// A descriptor received over a socket, waited for at most 10 s; -1 when none
+// came.
+int ReceiveDescriptor(int socket)
+{
+    pollfd ready = {socket, POLLIN, 0};
+    DescriptorMessage message;
+    if (poll(&ready, 1, 10000) != 1 || recvmsg(socket, &message.header, 0) != 1) {
+        return -1;
+    }
+    const cmsghdr *rights = CMSG_FIRSTHDR(&message.header);
+    int fd = -1;
+    if (rights != nullptr && rights->cmsg_type == SCM_RIGHTS) {
+        memcpy(&fd, CMSG_DATA(rights), sizeof fd);
+    }
+    return fd;
+}
+
+// A region holding "data", mapped read-write by its owner.
+sptr<Ashmem> DataRegion()
+{
+    sptr<Ashmem> region = Ashmem::CreateAshmem("shared-state", 4096);
+    if (region != nullptr && (!region->MapReadAndWriteAshmem() || !region->WriteToAshmem("data", 4, 0))) {
+        region = nullptr;
+    }
+    return region;
+}
+
+// The owner narrows the mask after the other process has the descriptor:
+// the other process sees the narrower mask and may no longer map writable.
+TEST_P(AshmemSharingTest, NarrowingsAfterForkReachTheChild)
+{
+    sptr<Ashmem> region = DataRegion();
+    ASSERT_NE(region, nullptr);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) != MAP_FAILED) {
-            _exit(1);
-        }
-        char *data = static_cast<char *>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
-        _exit(data != MAP_FAILED && memcmp(data, "data", 4) == 0 ? 0 : 2);
+        _exit(AwaitSignal(go[0]) ? ProbeRegion(region->GetAshmemFd(), PROT_READ) : 99);
     }
-    EXPECT_EQ(WaitForChild(pid), 0);
+    ASSERT_TRUE(region->SetProtection(PROT_READ));
+    Signal(go[1]);
+    EXPECT_EQ(WaitForChild(pid), 0) << "1 size, 2 mask, 4 writable mapping, 8 readable mapping";
+    close(go[0]);
+    close(go[1]);
+}
+
+TEST_P(AshmemSharingTest, NarrowingsByTheChildReachTheOwner)
+{
+    sptr<Ashmem> region = DataRegion();
+    ASSERT_NE(region, nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        _exit(ZETO::AshmemSetProt(region->GetAshmemFd(), PROT_READ) == 0 ? 0 : 1);
+    }
+    ASSERT_EQ(WaitForChild(pid), 0);
+    EXPECT_EQ(region->GetProtection(), PROT_READ);
+    EXPECT_EQ(ProbeRegion(region->GetAshmemFd(), PROT_READ), 0);
+    EXPECT_FALSE(region->WriteToAshmem("x", 1, 0)) << "the mask no longer allows writing";
+}
+
+// A process that was started before the region existed gets it over a
+// socket, and the owner narrows the mask afterwards.
+TEST_P(AshmemSharingTest, NarrowingsReachAProcessThatReceivedTheDescriptor)
+{
+    int sockets[2];
+    int go[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ReceiveDescriptor(sockets[1]);
+        _exit(fd < 0 ? 98 : AwaitSignal(go[0]) ? ProbeRegion(fd, PROT_READ) : 99);
+    }
+    sptr<Ashmem> region = DataRegion();
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(SendDescriptor(sockets[0], region->GetAshmemFd()));
+    ASSERT_TRUE(region->SetProtection(PROT_READ));
+    Signal(go[1]);
+    EXPECT_EQ(WaitForChild(pid), 0) << "1 size, 2 mask, 4 writable mapping, 8 readable mapping";
+    for (int fd : {sockets[0], sockets[1], go[0], go[1]}) {
+        close(fd);
+    }
+}
+
+// A program executed with the descriptor open knows it as the same region.
+TEST_P(AshmemSharingTest, RegionsKeepTheirStateAcrossExec)
+{
+    sptr<Ashmem> region = DataRegion();
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(region->SetProtection(PROT_READ | PROT_WRITE));
+    const int fd = fcntl(region->GetAshmemFd(), F_DUPFD, 3); // without close-on-exec
+    ASSERT_GE(fd, 0);
+    constexpr int kCannotExecute = 97;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string fdText = std::to_string(fd);
+        const std::string maskText = std::to_string(PROT_READ | PROT_WRITE);
+        execl(UVO_REGION_PROBE_PATH, UVO_REGION_PROBE_PATH, fdText.c_str(), maskText.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(kCannotExecute);
+    }
+    const int status = WaitForChild(pid);
+    close(fd);
+    if (status == kCannotExecute) {
+        GTEST_SKIP() << "the probe cannot be executed here (an emulated process)";
+    }
+    EXPECT_EQ(status, 0) << "1 size, 2 mask, 4 writable mapping, 8 readable mapping";
 }
 
 UVO_ASHMEM_SOURCES(AshmemSharingTest);

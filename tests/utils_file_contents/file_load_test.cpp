@@ -1,11 +1,17 @@
 // Loading whole files: the 32 MiB limit, descriptors that cannot seek, node
 // files, and the path behind a descriptor.
+#include "bounded_wait.h"
+#include "scoped_working_directory.h"
 #include "temp_dir.h"
 #include "utils_log_env.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <uvofyrofw/file_contents.h>
 #include <vector>
@@ -133,18 +139,114 @@ TEST_F(FileLoadTest, KernelFilesThatCannotSeekAreReadToTheirEnd)
     close(fd);
 }
 
-TEST_F(FileLoadTest, PipesHaveNoPathToLoadAgain)
+// The name behind a pipe ("pipe:[N]") is no path: a file of that name in the
+// working folder is never what the pipe holds.
+TEST_F(FileLoadTest, PipesAreReadThemselvesNeverAFileOfTheirName)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1], "data", 4), 4);
-    EXPECT_EQ(ZETO::GetFileNameByFd(fds[0]).rfind("pipe:[", 0), 0u);
+    ASSERT_EQ(write(fds[1], "pipe data", 9), 9);
+    close(fds[1]);
+    const std::string name = ZETO::GetFileNameByFd(fds[0]);
+    ASSERT_EQ(name.rfind("pipe:[", 0), 0u);
+    ScopedWorkingDirectory inDir(dir_.Path());
+    SparseFile(name, 9, "file data");
+
+    std::string text = "old";
+    EXPECT_TRUE(ZETO::LoadStringFromFd(fds[0], text));
+    EXPECT_EQ(text, "pipe data");
+    text = "old";
+    EXPECT_FALSE(ZETO::LoadStringFromFdToFile(fds[0], text)) << "a pipe has no file to load again";
+    EXPECT_EQ(text, "old");
+    close(fds[0]);
+}
+
+// A descriptor that cannot seek (a socket here) is read up to the load
+// limit, never further: the writer has one byte more to give.
+TEST_F(FileLoadTest, DescriptorsThatCannotSeekAreReadUpToTheLimit)
+{
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    std::future<bool> writer = std::async(std::launch::async, [&fds] {
+        const std::string block(1 << 20, 'w');
+        bool ok = true;
+        for (off_t left = kLimit + 1; ok && left > 0;) {
+            const size_t chunk = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(block.size())));
+            const ssize_t n = send(fds[1], block.data(), chunk, MSG_NOSIGNAL);
+            ok = n > 0;
+            left -= n > 0 ? n : 0;
+        }
+        shutdown(fds[1], SHUT_WR);
+        return ok;
+    });
     std::string text;
     EXPECT_FALSE(ZETO::LoadStringFromFd(fds[0], text));
-    EXPECT_EQ(UtilsLogEnv::Logs().Count("LoadStringFromFd get string from file failed!", UtilsLogEnv::ERROR),
-              1u);
+    // A load that stopped early leaves the writer stuck: closing sets it free.
     close(fds[0]);
+    EXPECT_TRUE(writer.get()) << "the load stopped before the limit";
     close(fds[1]);
+    EXPECT_EQ(UtilsLogEnv::Logs().Count("invalid file length(33554433)!", UtilsLogEnv::ERROR), 1u);
+}
+
+// A FIFO is read through the stream opened for it: its writer has come and
+// gone by the time the load reads, and nobody would meet a second open.
+TEST_F(FileLoadTest, FifosAreReadFromTheStreamOpenedForThem)
+{
+    const std::string fifo = dir_.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::future<std::vector<char>> load = std::async(std::launch::async, [&fifo] {
+        std::vector<char> bytes;
+        EXPECT_TRUE(ZETO::LoadBufferFromFile(fifo, bytes));
+        return bytes;
+    });
+    // A writer's open without waiting succeeds once the load waits in its
+    // open; the writer then writes and leaves before the load runs on.
+    int writer = -1;
+    ASSERT_TRUE(Eventually([&] { return (writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    EXPECT_EQ(write(writer, "fifo data", 9), 9);
+    close(writer);
+    if (load.wait_for(kWaitBound) != std::future_status::ready) {
+        // Waiting in a second open: another writer sets it free, so that the
+        // test fails instead of hanging.
+        close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "the load opened the FIFO again and waited for a writer";
+    }
+    const std::vector<char> bytes = load.get();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "fifo data");
+}
+
+// Kernel files that seek to 0 hold text all the same.
+TEST_F(FileLoadTest, KernelFilesOfLengthZeroGiveTheirContent)
+{
+    std::string text;
+    ASSERT_TRUE(ZETO::LoadStringFromFile("/proc/self/cmdline", text));
+    ASSERT_FALSE(text.empty());
+    std::vector<char> bytes = {'o', 'l', 'd'};
+    ASSERT_TRUE(ZETO::LoadBufferFromFile("/proc/self/cmdline", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+}
+
+// A kernel attribute claims a page and holds less: through a descriptor,
+// which is read in one call of the claimed length, that is a failure.
+TEST_F(FileLoadTest, DescriptorsHoldingLessThanTheirLengthFail)
+{
+    const std::string attribute = "/sys/devices/system/cpu/online";
+    const int fd = open(attribute.c_str(), O_RDONLY);
+    if (fd < 0) {
+        GTEST_SKIP() << attribute << " is not readable here";
+    }
+    const off_t claimed = lseek(fd, 0, SEEK_END);
+    std::vector<char> held;
+    ASSERT_TRUE(ZETO::LoadBufferFromNodeFile(attribute, held));
+    ASSERT_LT(static_cast<off_t>(held.size()), claimed);
+    std::string text;
+    EXPECT_FALSE(ZETO::LoadStringFromFd(fd, text));
+    close(fd);
+    EXPECT_EQ(UtilsLogEnv::Logs().Count(
+                  "the length read from file is not equal to fileLength!len:" + std::to_string(held.size()) +
+                      ",fileLen:" + std::to_string(claimed),
+                  UtilsLogEnv::ERROR),
+              1u);
 }
 
 TEST_F(FileLoadTest, LoadsThroughADescriptorFromItsStart)

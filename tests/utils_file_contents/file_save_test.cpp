@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <uvo_host/close_faults.h>
 #include <uvofyrofw/file_contents.h>
 #include <vector>
 
@@ -84,6 +85,22 @@ TEST_F(FileSaveTest, WritesThroughADescriptor)
     EXPECT_EQ(
         UtilsLogEnv::Logs().Count("write file failed!errno:9, err:Bad file descriptor", UtilsLogEnv::ERROR),
         1u);
+}
+
+// A file system may report a lost write only when the file is closed.
+TEST_F(FileSaveTest, AFailingCloseFailsTheSave)
+{
+    const std::string text = dir_.File("text");
+    const std::string bytes = dir_.File("bytes");
+    uvo_host_fail_closes(text.c_str(), EIO, 1);
+    EXPECT_FALSE(ZETO::SaveStringToFile(text, "abc", true));
+    uvo_host_fail_closes(bytes.c_str(), EIO, 1);
+    EXPECT_FALSE(ZETO::SaveBufferToFile(bytes, {'a', 'b'}, false));
+    uvo_host_fail_closes(nullptr, 0, 0);
+    EXPECT_EQ(UtilsLogEnv::Logs().Count("write content to file failed!", UtilsLogEnv::ERROR), 2u);
+    // The same saves with closes that succeed.
+    EXPECT_TRUE(ZETO::SaveStringToFile(text, "abc", true));
+    EXPECT_TRUE(ZETO::SaveBufferToFile(bytes, {'a', 'b'}, false));
 }
 
 // In a child with a private mount namespace: a 64 KiB tmpfs, filled, then

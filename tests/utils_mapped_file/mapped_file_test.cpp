@@ -122,6 +122,59 @@ TEST_F(MappedFileTest, MissingFilesAreCreatedOnlyWhenAsked)
     EXPECT_FALSE(ZETO::FileExists(endless));
 }
 
+// MODE_CREATE creates a missing file; a file that another party creates
+// meanwhile is theirs: never cut to the new file's size, never removed.
+TEST_F(MappedFileTest, NeverResizesOrRemovesAFileItDidNotCreate)
+{
+    constexpr off_t kTheirs = 100000;
+    const off_t farOffset = std::numeric_limits<off_t>::max() / 4096 * 4096;
+    struct Case {
+        const char *name;
+        off_t offset;
+        bool folderAtFirst; // false: the first Map fails for want of the folder
+        bool normalizeFirst;
+    };
+    const Case cases[] = {
+        {"after-failed-map", 0, false, false},
+        {"far-after-failed-map", farOffset, false, false},
+        {"after-normalize", 0, true, true},
+        {"far-after-normalize", farOffset, true, true},
+    };
+    for (const Case &c : cases) {
+        const std::string folder = dir_.File(c.name);
+        std::string path = folder + "/file";
+        if (c.folderAtFirst) {
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        }
+        MappedFile file(path, MapMode::MODE_CREATE, c.offset, 4096);
+        if (c.normalizeFirst) {
+            ASSERT_EQ(file.Normalize(), MAPPING_OK) << c.name;
+        } else {
+            ASSERT_EQ(file.Map(), MAPPING_FAILED) << c.name;
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        }
+        NumberedFile(std::string(c.name) + "/file", kTheirs);
+        for (int attempt = 0; attempt < 2 && !file.IsMapped(); ++attempt) {
+            file.Map();
+        }
+        struct stat st = {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << c.name << ": their file was removed";
+        EXPECT_EQ(st.st_size, kTheirs) << c.name;
+        std::string content;
+        ASSERT_TRUE(ZETO::LoadStringFromFile(path, content));
+        off_t changed = 0;
+        for (off_t i = 0; i < static_cast<off_t>(content.size()); ++i) {
+            changed += content[static_cast<size_t>(i)] != Expected(i) ? 1 : 0;
+        }
+        EXPECT_EQ(changed, 0) << c.name;
+        if (c.offset == 0) {
+            // Their file is mapped as a file that exists.
+            ASSERT_TRUE(file.IsMapped()) << c.name;
+            EXPECT_EQ(file.Begin()[4095], Expected(4095)) << c.name;
+        }
+    }
+}
+
 TEST_F(MappedFileTest, ModesChooseSharingAndAccess)
 {
     std::string path = NumberedFile("f", 4096);

@@ -3,7 +3,9 @@
 #include <uvofyrofw/paths.h>
 
 #include "paths/directory_entries.h"
+#include "scoped_working_directory.h"
 #include "temp_tree.h"
+#include "tree_model.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,26 +25,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
-
-// Runs the test body with another working directory and restores it.
-class ScopedWorkingDirectory {
-public:
-    explicit ScopedWorkingDirectory(const std::string &dir)
-        : old_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~ScopedWorkingDirectory()
-    {
-        EXPECT_EQ(fchdir(old_), 0);
-        close(old_);
-    }
-    ScopedWorkingDirectory(const ScopedWorkingDirectory &) = delete;
-    ScopedWorkingDirectory &operator=(const ScopedWorkingDirectory &) = delete;
-
-private:
-    int old_;
-};
 
 // A tree t with the files x, d/y and d/f/z and the empty folder e, and
 // outside of it a folder with a file that links in t point at.
@@ -160,14 +142,27 @@ TEST_F(GetDirFiles, ALinkPutInAFoldersPlaceIsNotOpened)
     int parent = open(Path("t").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(parent, 0);
     errno = 0;
-    EXPECT_EQ(ZETO::paths::OpenSubdirectory(parent, "dirlink"), nullptr);
+    EXPECT_EQ(ZETO::paths::OpenSubdirectory(parent, "dirlink"), -1);
     EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << strerror(errno);
-    DIR *real = ZETO::paths::OpenSubdirectory(parent, "d");
-    EXPECT_NE(real, nullptr);
-    if (real != nullptr) {
-        closedir(real);
-    }
+    const int real = ZETO::paths::OpenSubdirectory(parent, "d");
+    EXPECT_GE(real, 0);
+    close(real);
     close(parent);
+}
+
+// Only "." and ".." are skipped: names that merely start with dots are
+// entries like any other.
+TEST_F(GetDirFiles, NamesStartingWithDotsAreListed)
+{
+    MakeFile("dots/..data", 1);
+    MakeFile("dots/...", 1);
+    MakeFile("dots/.hidden", 1);
+    MakeFile("dots/..d/inner", 1);
+    Strings files;
+    ZETO::GetDirFiles(Path("dots"), files);
+    EXPECT_THAT(files, UnorderedElementsAre(Path("dots/..data"), Path("dots/..."), Path("dots/.hidden"),
+                                            Path("dots/..d/inner")));
+    EXPECT_FALSE(ZETO::IsEmptyFolder(Path("dots/..d")));
 }
 
 TEST_F(GetDirFiles, NothingForAMissingFolderOrAFile)
@@ -183,15 +178,23 @@ TEST_F(GetDirFiles, AnUnreadableFolderIsLeftOut)
 {
     MakeDir("t/d/closed");
     MakeFile("t/d/closed/hidden");
+    MakeFile("only/closed/hidden");
     GiveTreeToNobody();
     ASSERT_EQ(chmod(Path("t/d/closed").c_str(), 0), 0);
-    int listed = RunAsNobody([this] {
+    ASSERT_EQ(chmod(Path("only/closed").c_str(), 0), 0);
+    // The files listed times 4, plus 1 when errno tells of the refusal, plus
+    // 2 when the folder whose only file is unreadable passes for empty.
+    const int result = RunAsNobody([this] {
         Strings files;
         ZETO::GetDirFiles(Path("t"), files);
-        return static_cast<int>(files.size());
+        const bool told = errno == EACCES;
+        const bool calledEmpty = ZETO::IsEmptyFolder(Path("only"));
+        return static_cast<int>(files.size()) * 4 + (told ? 1 : 0) + (calledEmpty ? 2 : 0);
     });
-    ASSERT_NE(listed, -1) << "could not run as an unprivileged user";
-    EXPECT_EQ(listed, 3);
+    ASSERT_NE(result, -1) << "could not run as an unprivileged user";
+    EXPECT_EQ(result / 4, 3);
+    EXPECT_EQ(result & 1, 1) << "errno does not tell that files were left out";
+    EXPECT_EQ(result & 2, 0) << "a folder holding a file it cannot read passes for empty";
 }
 
 struct FolderCase {
@@ -267,6 +270,28 @@ TEST_F(ForceRemoveDirectory, RemovesLinksNotWhatTheyPointAt)
     EXPECT_FALSE(Exists("t"));
     EXPECT_TRUE(Exists("outside/secret"));
     EXPECT_EQ(ZETO::GetFolderSize(Path("outside")), 5000u);
+}
+
+TEST_F(ForceRemoveDirectory, DanglingAndLoopingLinksAreRemoved)
+{
+    MakeLink(Path("nowhere"), "t/d/dangling");
+    MakeLink("loop", "t/loop");
+    EXPECT_TRUE(ZETO::ForceRemoveDirectory(Path("t")));
+    EXPECT_FALSE(Exists("t"));
+    EXPECT_EQ(Logs().Records().size(), 0u);
+}
+
+// A link given as the tree is removed itself: what it points to stays whole.
+TEST_F(ForceRemoveDirectory, ALinkToAFolderIsRemovedNotEmptied)
+{
+    for (const char *given : {"link", "link/"}) {
+        MakeLink(Path("t"), "link");
+        const TreeModel before = ModelOf(Path("t"), "");
+        EXPECT_TRUE(ZETO::ForceRemoveDirectory(Path(given))) << given;
+        EXPECT_FALSE(Exists("link")) << given;
+        EXPECT_EQ(ModelOf(Path("t"), "").entries, before.entries) << given;
+        EXPECT_TRUE(Exists("t/d/y")) << given;
+    }
 }
 
 TEST_F(ForceRemoveDirectory, AMissingFolderOrAFileIsLoggedAndRefused)

@@ -1,5 +1,6 @@
 #include "temp_tree.h"
 
+#include "tree_model.h"
 #include "utils_log_env.h"
 
 #include <cerrno>
@@ -13,30 +14,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-
-// Makes every folder of the tree writable and searchable again so that it
-// can be removed whatever a test left it as; links are not followed.
-void MakeRemovable(const std::string &dir)
-{
-    chmod(dir.c_str(), 0700);
-    DIR *stream = opendir(dir.c_str());
-    if (stream == nullptr) {
-        return;
-    }
-    while (const dirent *entry = readdir(stream)) {
-        std::string name = entry->d_name;
-        struct stat st;
-        std::string sub = dir + "/" + name;
-        if (name != "." && name != ".." && lstat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            MakeRemovable(sub);
-        }
-    }
-    closedir(stream);
-}
-
-} // namespace
 
 LogCapture &Logs()
 {
@@ -59,9 +36,7 @@ void TempTree::SetUp()
 
 void TempTree::TearDown()
 {
-    MakeRemovable(root_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    RemoveTree(root_);
 }
 
 std::string TempTree::Path(const std::string &relative) const
@@ -87,6 +62,36 @@ void TempTree::MakeLink(const std::string &target, const std::string &relative)
 {
     std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
     ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << relative;
+}
+
+void TempTree::MakeChain(const std::string &relative, int depth, const std::string &leaf)
+{
+    MakeDir(relative);
+    int fd = open(Path(relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << relative;
+    for (int level = 0; level < depth; ++level) {
+        const int made = mkdirat(fd, "d", 0755);
+        const int sub = made == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        close(fd);
+        ASSERT_GE(sub, 0) << "level " << level;
+        fd = sub;
+    }
+    if (!leaf.empty()) {
+        const int file = openat(fd, leaf.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(file, 0);
+        EXPECT_EQ(write(file, "leaf", 4), 4);
+        close(file);
+    }
+    close(fd);
+}
+
+std::string TempTree::ChainPath(const std::string &relative, int depth) const
+{
+    std::string path = Path(relative);
+    for (int level = 0; level < depth; ++level) {
+        path += "/d";
+    }
+    return path;
 }
 
 int TempTree::ModeOf(const std::string &relative) const

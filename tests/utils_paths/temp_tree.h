@@ -27,6 +27,11 @@ protected:
     void MakeFile(const std::string &relative, size_t size = 0);
     void MakeDir(const std::string &relative);
     void MakeLink(const std::string &target, const std::string &relative);
+    // Creates the folder relative with depth nested folders "d" below it,
+    // the deepest holding a 4-byte file leaf (none when leaf is empty).
+    void MakeChain(const std::string &relative, int depth, const std::string &leaf);
+    // The path of the folder depth levels down that chain.
+    std::string ChainPath(const std::string &relative, int depth) const;
     // Permission bits of the entry itself (lstat); -1 when it is missing.
     int ModeOf(const std::string &relative) const;
     bool Exists(const std::string &relative) const;

@@ -219,4 +219,19 @@ TEST(Substrings, AllBetweenDelimitersAreAppended)
     }
 }
 
+// The input may be an element of the list the results go to: every append
+// that grows the list moves its elements, the input among them.
+TEST(Substrings, AnInputHeldByTheResultListStaysValid)
+{
+    const std::string text = "<" + std::string(40, 'a') + "><" + std::string(40, 'b') + "><c><d><e>";
+    Strings expected = {text, "<", ">", std::string(40, 'a'), std::string(40, 'b'), "c", "d", "e"};
+    for (size_t reserve : {size_t{3}, size_t{100}}) {
+        Strings list = {text, "<", ">"};
+        list.shrink_to_fit();
+        list.reserve(reserve);
+        ZETO::GetSubStrBetween(list[0], list[1], list[2], list);
+        EXPECT_EQ(list, expected) << reserve;
+    }
+}
+
 } // namespace

@@ -17,6 +17,8 @@ UVO_EXPORT errno_t memmove_s(void *dest, size_t destMax, const void *src, size_t
 /* Stores the low byte of c into count bytes. A capacity of 0 with a count of
    0 is a valid call that writes nothing. */
 UVO_EXPORT errno_t memset_s(void *dest, size_t destMax, int c, size_t count);
+/* memcpy_s and memmove_s for wide characters; capacity and count in wide
+   characters. */
 UVO_EXPORT errno_t wmemcpy_s(wchar_t *dest, size_t destMax, const wchar_t *src, size_t count);
 UVO_EXPORT errno_t wmemmove_s(wchar_t *dest, size_t destMax, const wchar_t *src, size_t count);
 

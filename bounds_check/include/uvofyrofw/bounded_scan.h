@@ -14,6 +14,8 @@
 
 UVO_EXTERN_C_BEGIN
 
+/* From a string, from standard input and from a stream; the v forms take
+   the destinations in a va_list. */
 UVO_EXPORT int sscanf_s(const char *buffer, const char *format, ...);
 UVO_EXPORT int vsscanf_s(const char *buffer, const char *format, va_list argList);
 UVO_EXPORT int scanf_s(const char *format, ...);
@@ -21,6 +23,7 @@ UVO_EXPORT int vscanf_s(const char *format, va_list argList);
 UVO_EXPORT int fscanf_s(FILE *stream, const char *format, ...);
 UVO_EXPORT int vfscanf_s(FILE *stream, const char *format, va_list argList);
 
+/* The same for wide input. */
 UVO_EXPORT int swscanf_s(const wchar_t *buffer, const wchar_t *format, ...);
 UVO_EXPORT int vswscanf_s(const wchar_t *buffer, const wchar_t *format, va_list argList);
 UVO_EXPORT int wscanf_s(const wchar_t *format, ...);

@@ -10,13 +10,16 @@
 
 UVO_EXTERN_C_BEGIN
 
+/* Copies strSrc with its terminator; ERANGE_CLEARED when it does not fit. */
 UVO_EXPORT errno_t strcpy_s(char *strDest, size_t destMax, const char *strSrc);
 /* Copies at most count characters of strSrc and terminates the result. */
 UVO_EXPORT errno_t strncpy_s(char *strDest, size_t destMax, const char *strSrc, size_t count);
+/* Appends strSrc; ERANGE_CLEARED when the result does not fit. */
 UVO_EXPORT errno_t strcat_s(char *strDest, size_t destMax, const char *strSrc);
 /* Appends at most count characters of strSrc and terminates the result. */
 UVO_EXPORT errno_t strncat_s(char *strDest, size_t destMax, const char *strSrc, size_t count);
 
+/* The same four for wide strings. */
 UVO_EXPORT errno_t wcscpy_s(wchar_t *strDest, size_t destMax, const wchar_t *strSrc);
 UVO_EXPORT errno_t wcsncpy_s(wchar_t *strDest, size_t destMax, const wchar_t *strSrc, size_t count);
 UVO_EXPORT errno_t wcscat_s(wchar_t *strDest, size_t destMax, const wchar_t *strSrc);

@@ -7,13 +7,18 @@
 #include <stddef.h>
 #include <wchar.h>
 
+/* The result of the memory and string functions: one of the codes below. */
 #ifndef __STDC_LIB_EXT1__
 typedef int errno_t;
 #endif
 
+/* Success. */
 #ifndef ENOERR
 #define ENOERR 0
 #endif
+
+/* EINVAL (a null source), ERANGE (data that does not fit) and overlapping
+   ranges (54), each with 128 added: refused, and the destination reset. */
 #define EINVAL_CLEARED (EINVAL | 128)
 #define ERANGE_CLEARED (ERANGE | 128)
 #define EOVERLAP_CLEARED (54 | 128)

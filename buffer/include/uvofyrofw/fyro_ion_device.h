@@ -10,9 +10,9 @@
 #include <memory>
 #include <uvofyrofw/export.h>
 
-constexpr unsigned long FYRO_ION_DEVICE_TYPE = 4;
+constexpr unsigned long FYRO_ION_DEVICE_TYPE = 4;  // the one type Instance serves
 constexpr uint64_t FYRO_BUF_MAX_SIZE = 0x20000000; // bytes, inclusive
-constexpr uint32_t FYRO_HANDLE_MAGIC = 0xFFCC00AA;
+constexpr uint32_t FYRO_HANDLE_MAGIC = 0xFFCC00AA; // FyroHandle::magic of a valid handle
 
 // Results of the buffer layer.
 enum FyroBufResult : int {
@@ -25,11 +25,11 @@ enum FyroBufResult : int {
 
 // One piece of memory: valid while magic is FYRO_HANDLE_MAGIC.
 struct FyroHandle {
-    int shareFd; // dma-buf descriptor; -1 when none
-    uint32_t magic;
-    int pid;       // process that created the record
-    void *apva;    // mapping in this process; null when not mapped
-    uint32_t size; // bytes
+    int shareFd;    // dma-buf descriptor; -1 when none
+    uint32_t magic; // FYRO_HANDLE_MAGIC while valid
+    int pid;        // process that created the record
+    void *apva;     // mapping in this process; null when not mapped
+    uint32_t size;  // bytes
 };
 
 // What AllocMemHandle is asked to create.
@@ -45,6 +45,7 @@ struct buffAttr {
 
 namespace vorn {
 
+// The DMA-heap device: one object per process, shared by its users.
 class FyroIonDevice {
 public:
     // The singleton for FYRO_ION_DEVICE_TYPE, created on first use; empty for

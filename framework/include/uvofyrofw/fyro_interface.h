@@ -8,34 +8,36 @@
 
 UVO_EXTERN_C_BEGIN
 
-#define FYRO_MAX_USER 3       /* instances open at once */
-#define FYRO_MAX_BUF_NUM 16   /* entries of each buffer array of a request */
-#define FYRO_VERSION 350      /* interface version */
-#define FYRO_ALGO_PARAM_BYTES 1024
+#define FYRO_MAX_USER 3            /* instances open at once */
+#define FYRO_MAX_BUF_NUM 16        /* entries of each buffer array of a request */
+#define FYRO_VERSION 350           /* interface version */
+#define FYRO_ALGO_PARAM_BYTES 1024 /* bytes of a configuration's algorithm parameters */
 
 /* Application configuration: the start configuration of FyroStart and the
    first 1044 bytes of every request. */
 typedef struct FyroAppCfg {
-    int32_t flowType;
-    int32_t appType;
-    uint32_t width;  /* pixels */
-    uint32_t height; /* pixels */
-    uint32_t stride; /* bytes per line */
+    int32_t flowType;                          /* with appType, selects the processor kind */
+    int32_t appType;                           /* the application within the flow */
+    uint32_t width;                            /* pixels */
+    uint32_t height;                           /* pixels */
+    uint32_t stride;                           /* bytes per line */
     uint8_t algoParams[FYRO_ALGO_PARAM_BYTES]; /* opaque; passed to the algorithm library */
 } FyroAppCfg;
 
 /* One caller-owned dma-buf of a request. */
 typedef struct FyroBufInfo {
-    int32_t fd;
+    int32_t fd;    /* the dma-buf's descriptor, still the caller's */
     uint32_t size; /* bytes */
 } FyroBufInfo;
 
+/* One request: its frame's configuration and the dma-bufs it reads and
+   writes, as the algorithm library expects them. */
 typedef struct FyroRequest {
-    FyroAppCfg cfg;
-    uint32_t inputCnt;  /* used entries of inputs, at most FYRO_MAX_BUF_NUM */
-    uint32_t outputCnt; /* used entries of outputs, at most FYRO_MAX_BUF_NUM */
-    FyroBufInfo inputs[FYRO_MAX_BUF_NUM];
-    FyroBufInfo outputs[FYRO_MAX_BUF_NUM];
+    FyroAppCfg cfg;                        /* the configuration of this request's frame */
+    uint32_t inputCnt;                     /* used entries of inputs, at most FYRO_MAX_BUF_NUM */
+    uint32_t outputCnt;                    /* used entries of outputs, at most FYRO_MAX_BUF_NUM */
+    FyroBufInfo inputs[FYRO_MAX_BUF_NUM];  /* buffers the device reads */
+    FyroBufInfo outputs[FYRO_MAX_BUF_NUM]; /* buffers the device writes */
 } FyroRequest;
 
 /* Opens an instance for the flow of startCfg; returns its id (1..3) or -1.

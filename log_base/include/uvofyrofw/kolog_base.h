@@ -23,10 +23,12 @@ UVO_EXTERN_C_BEGIN
 #define UVO_KOLOG_ENUM_BASE
 #endif
 
+/* The log type of a record. */
 typedef enum KologBaseType UVO_KOLOG_ENUM_BASE {
     KOLOG_TYPE_CORE = 3, /* platform components */
 } KologBaseType;
 
+/* The level of a record; the daemon's readers show D, I, W, E and F. */
 typedef enum KologBaseLevel UVO_KOLOG_ENUM_BASE {
     KOLOG_LEVEL_DEBUG = 3,
     KOLOG_LEVEL_INFO = 4,

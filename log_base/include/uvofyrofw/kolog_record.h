@@ -26,6 +26,7 @@ enum {
     KOLOG_RECORD_MAX = KOLOG_RECORD_HEADER_SIZE + KOLOG_RECORD_TAG_FIELD_MAX + KOLOG_RECORD_MESSAGE_FIELD_MAX
 };
 
+/* The header at the start of every record. */
 struct KologRecordHeader {
     uint16_t length;       /* whole record: header + tag field + message field */
     uint16_t bits;         /* version, type, level, tag field length: KologRecordBits */
@@ -56,37 +57,52 @@ KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, tid) == 20, tid_offset);
 KOLOG_RECORD_ASSERT(offsetof(struct KologRecordHeader, domain) == 24, domain_offset);
 #undef KOLOG_RECORD_ASSERT
 
+/* The helpers below compile as C and as C++ under -Wold-style-cast. */
+#if defined(__cplusplus)
+#define KOLOG_RECORD_CAST(type, value) static_cast<type>(value)
+#else
+#define KOLOG_RECORD_CAST(type, value) ((type)(value))
+#endif
+
 /* Bits 0-2 version (0), 3-6 the type's low 4 bits, 7-9 the level's low 3 bits,
    10-15 the tag field length. */
 static inline uint16_t KologRecordBits(uint32_t type, uint32_t level, uint32_t tagFieldLength)
 {
-    return (uint16_t)(((type & 0xFu) << 3) | ((level & 0x7u) << 7) | ((tagFieldLength & 0x3Fu) << 10));
+    return KOLOG_RECORD_CAST(uint16_t,
+                             ((type & 0xFu) << 3) | ((level & 0x7u) << 7) | ((tagFieldLength & 0x3Fu) << 10));
 }
 
+/* The version in a header's bits. */
 static inline uint32_t KologRecordVersion(uint16_t bits)
 {
     return bits & 0x7u;
 }
 
+/* The type's low 4 bits in a header's bits. */
 static inline uint32_t KologRecordType(uint16_t bits)
 {
     return (bits >> 3) & 0xFu;
 }
 
+/* The level's low 3 bits in a header's bits. */
 static inline uint32_t KologRecordLevel(uint16_t bits)
 {
     return (bits >> 7) & 0x7u;
 }
 
+/* The tag field's length in a header's bits. */
 static inline uint32_t KologRecordTagFieldLength(uint16_t bits)
 {
-    return (uint32_t)(bits >> 10);
+    return KOLOG_RECORD_CAST(uint32_t, bits >> 10);
 }
 
+/* The part of a domain that a record carries. */
 static inline uint32_t KologRecordDomain(uint32_t domain)
 {
     return domain & 0xFFFFFFu;
 }
+
+#undef KOLOG_RECORD_CAST
 
 #ifdef __cplusplus
 }

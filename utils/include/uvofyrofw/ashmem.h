@@ -8,13 +8,16 @@
 // - the size is fixed at creation (the file is sealed against growing and
 //   shrinking), and an Ashmem given a larger size than its region's pages
 //   does not map, as with the driver;
-// - the protection mask only narrows. Taking PROT_WRITE away seals the file
-//   against future writes: new writable mappings and write() fail, mappings
-//   made before stay writable, as with the driver. Taking PROT_READ or
-//   PROT_EXEC away is recorded (GetProtection reports it, so Ashmem's reads
-//   are refused) but is not enforced on mmap: a mapping with PROT_READ or
-//   PROT_EXEC still succeeds. Only the file's owner (or a privileged process)
-//   can narrow the mask.
+// - the protection mask narrows through AshmemSetProt only: a wider mask is
+//   refused. Taking PROT_WRITE away is final: it seals the file against
+//   future writes (new writable mappings and write() fail, mappings made
+//   before stay writable, as with the driver). PROT_READ and PROT_EXEC are
+//   kept in the file's permission bits: taking them away is recorded
+//   (GetProtection reports it, so Ashmem's reads are refused) but not
+//   enforced on mmap, and any process of the file's owner (or a privileged
+//   one) holding a descriptor can set those bits again with fchmod, which
+//   widens the recorded mask. Only the file's owner (or a privileged
+//   process) can narrow the mask.
 #ifndef UVOFYROFW_ASHMEM_H
 #define UVOFYROFW_ASHMEM_H
 
@@ -51,14 +54,23 @@ public:
     // mapped is mapped anew and its earlier mapping released once the new one
     // exists; a failure keeps the earlier mapping.
     bool MapAshmem(int mapType);
+    // MapAshmem with PROT_READ | PROT_WRITE, and with PROT_READ.
     bool MapReadAndWriteAshmem();
     bool MapReadOnlyAshmem();
+    // Releases the mapping, if any.
     void UnmapAshmem();
-    // Closes the descriptor (callers unmap first).
+    // Closes the descriptor and resets the object (size 0). It does not
+    // unmap: a mapping still in place stays valid for pointers taken from it,
+    // but this object no longer knows it and never releases it, so callers
+    // that are done with the memory call UnmapAshmem first (the destructor
+    // does both, in that order).
     void CloseAshmem();
 
+    // AshmemSetProt and the region's protection mask (PROT_* bits, or a
+    // negative value when the descriptor is not a region).
     bool SetProtection(int protectionType) const;
     int GetProtection() const;
+    // AshmemGetSize of the region.
     int32_t GetAshmemSize() const;
 
     // Copies size bytes to offset in the mapping; false when out of bounds,
@@ -70,6 +82,7 @@ public:
     // is allowed by both the mapping and the region's mask.
     bool CheckValid(int32_t size, int32_t offset, int cmd) const;
 
+    // The region's descriptor, still owned by this object.
     int GetAshmemFd() const { return memoryFd_; }
 
 private:

@@ -28,22 +28,29 @@ UVO_EXPORT bool SaveStringToFile(const std::string &filePath, const std::string 
                                  bool truncated = true);
 
 // The whole file behind fd (a descriptor above 0), read from its start; the
-// descriptor is left after the data read. A descriptor that cannot seek
-// (pipes, kernel files) is loaded again by the path behind it. An empty file
-// succeeds and leaves content as it was.
+// descriptor is left after the data read. A pipe, FIFO or socket is read
+// itself, from where it stands to its end (more than the load limit fails,
+// content untouched). A kernel file whose length cannot be learnt by seeking
+// is loaded again by the absolute path behind it. An empty file succeeds and
+// leaves content as it was; a file holding less than the length seeking told
+// (kernel attributes) fails.
 UVO_EXPORT bool LoadStringFromFd(int fd, std::string &content);
 
-// The file behind fd, loaded again by its path with LoadStringFromFile.
+// The file behind fd, loaded again by its path with LoadStringFromFile; false
+// when no absolute path is behind it (pipes, sockets: their "pipe:[N]" names
+// are no paths).
 UVO_EXPORT bool LoadStringFromFdToFile(int fd, std::string &content);
 
 // One write of content to fd (a descriptor above 0); false unless every byte
 // was written. Empty content succeeds without writing.
 UVO_EXPORT bool SaveStringToFd(int fd, const std::string &content);
 
-// The whole file as bytes, replacing content. Files that cannot seek are read
-// as with LoadBufferFromNodeFile; a file that holds fewer bytes than its
-// length claims (sysfs attributes, a file shrinking meanwhile) gives the
-// bytes it held.
+// The whole file as bytes, replacing content, as LoadStringFromFile reads
+// it: a file that cannot seek (a FIFO, a device) is read to its end from the
+// stream opened for it, and so is a kernel file that seeks to 0
+// (/proc/self/cmdline); one longer than the load limit fails and leaves
+// content empty. A file that holds fewer bytes than its length claims (sysfs
+// attributes, a file shrinking meanwhile) gives the bytes it held.
 UVO_EXPORT bool LoadBufferFromFile(const std::string &filePath, std::vector<char> &content);
 
 // Appends the bytes of a file whose size cannot be learnt by seeking (device

@@ -39,6 +39,8 @@
 namespace ZETO {
 namespace Utils {
 
+// Runs callbacks after intervals on a loop thread of its own, as described
+// above.
 class UVO_EXPORT Timer {
 public:
     // name: the loop thread's name (the kernel keeps 15 bytes). timeoutMs:

@@ -39,6 +39,7 @@
 namespace ZETO {
 namespace Utils {
 
+// A result code of the I/O event reactor (IO_OK and the IO_ERR_ codes).
 using ErrCode = uint32_t;
 
 // Event bits; a handler's interest is any combination.
@@ -63,6 +64,8 @@ class IOEventReactor;
 // is started (its previous link is set).
 class UVO_EXPORT IOEventHandler {
 public:
+    // A handler without descriptor, or one of fd with these interest bits
+    // and callback.
     IOEventHandler();
     IOEventHandler(int fd, uint32_t events, const std::function<void()> &cb);
     // Unlinks the handler from its list; see the rules above.
@@ -82,6 +85,7 @@ public:
     void DisableWrite();
     void DisableAll();
 
+    // The descriptor, interest bits and callback.
     int GetFd() const { return fd_; }
     void SetFd(int fd) { fd_ = fd; }
     uint32_t GetEvents() const { return events_.load(std::memory_order_relaxed); }
@@ -128,7 +132,9 @@ public:
     // for IO_NONE, modified otherwise.
     virtual ErrCode ModifyEvents(int fd, uint32_t events);
 
+    // One epoll_ctl; false when it failed.
     bool OperateEpoll(int op, int fd, uint32_t epollEvents);
+    // The reactor's event bits as epoll's, and back.
     static uint32_t Reactor2Epoll(uint32_t events);
     static uint32_t Epoll2Reactor(uint32_t epollEvents);
 
@@ -138,6 +144,7 @@ private:
     std::set<int> registered_;
 };
 
+// The event loop: handler lists per descriptor over an IOEventEpoll.
 class UVO_EXPORT IOEventReactor {
 public:
     IOEventReactor();
@@ -155,23 +162,30 @@ public:
     // a handler is started.
     void Run(int timeout);
 
+    // Puts a handler at the front of its descriptor's list, or takes it out:
+    // IO_OK, or IO_ERR_STARTED (already listed), IO_ERR_NOT_FOUND,
+    // IO_ERR_BAD_FD or IO_ERR_FAILED.
     ErrCode AddHandler(IOEventHandler *handler);
     ErrCode RemoveHandler(IOEventHandler *handler);
     // Registers a changed interest (a handler not started is added).
     ErrCode UpdateHandler(IOEventHandler *handler);
     // IO_OK when the handler is in its descriptor's list.
     ErrCode FindHandler(IOEventHandler *handler);
+    // Whether FindHandler finds the handler.
     bool HasHandler(IOEventHandler *handler);
 
     // Calls the matching handlers of fd for these event bits, newest first:
     // IO_OK, or IO_ERR_NO_EVENT when no registered interest matches.
     ErrCode HandleEvents(int fd, uint32_t events);
+    // HandleEvents for each reported (descriptor, event bits).
     void HandleAll(const std::vector<std::pair<int, uint32_t>> &events);
     // Runs the tasks in order.
     void Execute(const std::vector<std::function<void()>> &tasks);
     // Detaches every handler of fd: IO_OK, IO_ERR_BAD_FD, IO_ERR_FAILED.
     ErrCode Clean(int fd);
 
+    // Whether waits dispatch their events, and the end of the loop; both
+    // take effect between waits.
     void EnableDispatch() { dispatchEnabled_.store(true); }
     void DisableDispatch() { dispatchEnabled_.store(false); }
     void StopLoop() { loopReady_.store(false); }

@@ -29,24 +29,29 @@ enum class MapMode : uint8_t {
     MODE_DEFAULT = 0,   // shared, read-write, the file must exist
     MODE_PRIVATE = 2,   // private (copy-on-write) mapping instead of shared
     MODE_READ_ONLY = 4, // read-only mapping and descriptor
-    MODE_CREATE = 8,    // create the file if it is missing
+    // Create the file if it is missing, exclusively: a file another party
+    // creates meanwhile is mapped as found, never sized or removed.
+    MODE_CREATE = 8,
 };
 
+// The union of two modes' bits.
 inline MapMode operator|(MapMode a, MapMode b)
 {
     return static_cast<MapMode>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
 }
 
+// The bits two modes share.
 inline MapMode operator&(MapMode a, MapMode b)
 {
     return static_cast<MapMode>(static_cast<uint8_t>(a) & static_cast<uint8_t>(b));
 }
 
-constexpr ZETO::ErrCode MAPPING_OK = 0x20000;
+constexpr ZETO::ErrCode MAPPING_OK = 0x20000;        // done
 constexpr ZETO::ErrCode MAPPING_FAILED = 0x20001;    // a system call failed
 constexpr ZETO::ErrCode MAPPING_INVALID = 22;        // a parameter is invalid
 constexpr ZETO::ErrCode MAPPING_NOT_APPLICABLE = 38; // nothing to do in this state
 
+// A window of one file mapped into memory, as described above.
 class UVO_EXPORT MappedFile {
 public:
     // Stores the parameters; nothing is opened or mapped yet.
@@ -64,6 +69,8 @@ public:
 
     // Normalises if needed, opens the file if needed and maps the window.
     ZETO::ErrCode Map();
+    // Releases the mapping (MAPPING_NOT_APPLICABLE when none); the file stays
+    // open.
     ZETO::ErrCode Unmap();
     // Maps again when unmapped.
     ZETO::ErrCode Resize();
@@ -75,6 +82,8 @@ public:
     ZETO::ErrCode TurnNext();
     // Unmaps (a failure stops it unless force), closes and resets.
     ZETO::ErrCode Clear(bool force = false);
+    // Checks the offset and fits size and mode to the file, opening nothing;
+    // MAPPING_NOT_APPLICABLE when done already.
     ZETO::ErrCode Normalize();
 
     // Each unmaps first and leaves the object unnormalised; false when the
@@ -96,6 +105,8 @@ public:
     void Reset();
     bool ValidMappedSize(off_t &targetSize, const struct stat &st);
 
+    // The window (Begin to End, its last byte), the whole mapped region
+    // around it, its size and place in the file, and the parameters.
     char *Begin() const { return data_; }
     char *End() const { return data_ == nullptr ? nullptr : data_ + size_ - 1; }
     char *RegionStart() const { return regionStart_; }
@@ -109,6 +120,7 @@ public:
     bool IsMapped() const { return isMapped_; }
     bool IsNormed() const { return isNormed_; }
 
+    // The page size that offsets and sizes are aligned to.
     static long PageSize() { return pageSize_; }
 
 private:
@@ -117,6 +129,8 @@ private:
     // Unmaps the whole region; the fields are cleared only when munmap succeeds.
     UVO_LOCAL bool UnmapRegion();
     UVO_LOCAL bool UnmapForChange(const char *operation);
+    // Closes fd, a file this object has just created, and removes it.
+    UVO_LOCAL void RemoveNewFile(int fd);
     UVO_LOCAL void TakeFrom(MappedFile &other);
 
     static long pageSize_;

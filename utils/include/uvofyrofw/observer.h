@@ -24,16 +24,20 @@ public:
     virtual ~ObserverArg();
 };
 
+// Told of the changes of the observables it is registered with.
 class UVO_EXPORT Observer {
 public:
     virtual ~Observer();
+    // Called by NotifyObservers, with its argument (which may be null).
     virtual void OnObservableChanged(const Observable *observable, const ObserverArg *arg) = 0;
 };
 
+// A set of observers and a changed flag.
 class UVO_EXPORT Observable {
 public:
     // Registers o once (by address); an empty pointer is ignored.
     void AddObserver(const std::shared_ptr<Observer> &o);
+    // Unregisters o, or every observer; the number registered.
     void RemoveObserver(const std::shared_ptr<Observer> &o);
     void RemoveAllObservers();
     int GetObserversCount();
@@ -42,6 +46,7 @@ public:
     void NotifyObservers();
     void NotifyObservers(const ObserverArg *arg);
 
+    // The changed flag: set, cleared (also by each notification) and read.
     void SetChanged();
     void ClearChanged();
     bool HasChanged();

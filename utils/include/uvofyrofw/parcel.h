@@ -41,8 +41,8 @@ public:
     virtual bool Marshal(Parcel &parcel) const = 0;
 
 protected:
-    bool isRemoteObject_;
-    uint8_t behaviorFlags_;
+    bool isRemoteObject_;   // flattened as a remote object
+    uint8_t behaviorFlags_; // BEHAVIOR_HOLD_OBJECT or 0
 
 private:
     friend class Parcel;
@@ -53,6 +53,7 @@ private:
 class UVO_EXPORT Allocator {
 public:
     virtual ~Allocator();
+    // As the C library's realloc, malloc and free.
     virtual void *Realloc(void *data, size_t newSize) = 0;
     virtual void *Alloc(size_t size) = 0;
     virtual void Dealloc(void *data) = 0;
@@ -62,11 +63,13 @@ public:
 class UVO_EXPORT DefaultAllocator : public Allocator {
 public:
     ~DefaultAllocator() override;
+    // realloc, malloc and free.
     void *Realloc(void *data, size_t newSize) override;
     void *Alloc(size_t size) override;
     void Dealloc(void *data) override;
 };
 
+// A serialization buffer with a write and a read cursor, as described above.
 class UVO_EXPORT Parcel {
 public:
     Parcel();
@@ -89,6 +92,7 @@ public:
     bool SetMaxCapacity(size_t maxCapacity);
     // Reallocates to exactly newCapacity, which must exceed the data size.
     bool SetDataCapacity(size_t newCapacity);
+    // Sets the data size, at most the capacity.
     bool SetDataSize(size_t dataSize);
     // Room for desireCapacity more bytes at the write cursor, growing as
     // CalcNewCapacity says; false on a read-only parcel or at the limit.
@@ -96,6 +100,7 @@ public:
     // 64 bytes doubling up to 4096, then whole 4096-byte steps, capped by the
     // growth limit.
     size_t CalcNewCapacity(size_t minNewCapacity);
+    // Moves the read cursor to a position not above the data size.
     bool RewindRead(size_t newPosition);
     // Truncates the data to newPosition.
     bool RewindWrite(size_t newPosition);
@@ -111,6 +116,7 @@ public:
     // Moves the data into a block of the new allocator, which the parcel
     // then owns.
     bool SetAllocator(Allocator *allocator);
+    // A check of the data a reader is about to take; accepts everything.
     bool ValidateReadData(size_t upperBound);
 
     // Writers: false, writing nothing, when the room cannot be ensured.
@@ -142,6 +148,8 @@ public:
     bool WriteString16WithLength(const char16_t *value, size_t len);
     // size includes the terminator of width typeSize, written as zeros.
     bool WriteBufferAddTerminator(const void *data, size_t size, size_t typeSize);
+    // size bytes of data (not 0), padded to a multiple of 4 with zeros; the
+    // Unpad form does the same.
     bool WriteBuffer(const void *data, size_t size);
     bool WriteUnpadBuffer(const void *data, size_t size);
     // Copies into the room already there, without growing.
@@ -157,6 +165,7 @@ public:
     // Appends an offset not above the data size and not yet recorded; false
     // when the table is full (EnsureObjectsCapacity first).
     bool WriteObjectOffset(uint64_t offset);
+    // Room for one more offset, growing the table; false when it cannot grow.
     bool EnsureObjectsCapacity();
     // Adds the count offsets stored at the address offsets, leaving out
     // those refused.
@@ -165,7 +174,9 @@ public:
     bool CheckOffsets();
     // The address of the offset table.
     uintptr_t GetObjectOffsets();
+    // The number of offsets recorded.
     size_t GetOffsetsSize();
+    // Releases the held parcelables and the offset table.
     void ClearObjects();
 
     // Readers of aligned values: 0 (false) without moving on shortage.
@@ -204,6 +215,8 @@ public:
     const uint8_t *ReadBuffer(size_t length);
     const uint8_t *ReadUnpadBuffer(size_t length);
     const uint8_t *BasicReadBuffer(size_t length);
+    // The zero-terminated text at the read cursor, in place; null when no
+    // terminator lies in the data left.
     const char *ReadCString();
     // Malformed strings read as empty (false); a bad length or terminator
     // leaves the cursor on the length word, a negative length after it.

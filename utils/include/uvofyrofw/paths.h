@@ -1,7 +1,10 @@
 // Path strings and directory trees. Paths are byte strings with '/' as the
 // only separator. The pure path functions touch no file system. The tree
 // walks never follow a symbolic link inside the tree: a link is an entry of
-// its own (listed, removed, left alone), never a way out of the tree. Only
+// its own (listed, removed, left alone), never a way out of the tree. They
+// work on trees of any depth and width with a few descriptors and little
+// stack (no recursion), and a walk that cannot complete because descriptors
+// or memory run out is reported as a failure, never as a smaller tree. Only
 // ForceRemoveDirectory and PathToRealPath log, at error level.
 #ifndef UVOFYROFW_PATHS_H
 #define UVOFYROFW_PATHS_H
@@ -38,21 +41,29 @@ UVO_EXPORT std::string GetCurrentProcPath();
 // are not listed, and a subdirectory that cannot be opened is left out. Each
 // listed path is path (without a trailing '/') + '/' + the names below it,
 // so "/" gives absolute paths and a relative path relative ones. Nothing is
-// appended when path cannot be opened as a directory.
+// appended when path cannot be opened as a directory, nor when the walk
+// cannot complete (descriptors or memory ran out: errno EMFILE, ENFILE or
+// ENOMEM). Afterwards errno is 0 when every folder was listed, and otherwise
+// tells why path or a subfolder could not be read.
 UVO_EXPORT void GetDirFiles(const std::string &path, std::vector<std::string> &files);
-// No file below path (true also when path cannot be opened).
+// No file below path: every folder was listed and held no file, or path is
+// missing or no folder. False when a folder could not be read, since the
+// tree may hold files there.
 UVO_EXPORT bool IsEmptyFolder(const std::string &path);
 // The sum of the sizes (stat, following links) of the files GetDirFiles
-// lists; 0 when path cannot be opened.
+// lists, with errno as GetDirFiles leaves it; 0 when path cannot be opened
+// or the walk cannot complete.
 UVO_EXPORT uint64_t GetFolderSize(const std::string &path);
 
 // Creates path and every missing folder above it, with mode 0755 before the
 // umask; true when path exists afterwards.
 UVO_EXPORT bool ForceCreateDirectory(const std::string &path);
 // Removes the tree at path: every entry below it (a symbolic link is removed
-// itself, never what it points to), then path. True when path no longer
-// exists. An entry that cannot be removed keeps its folder and the folders
-// above it; the failures are logged and the result is false.
+// itself, never what it points to), then path. A path that is itself a link
+// (a trailing '/' or not) is removed as a link; the folder it leads to stays
+// whole. True when path no longer exists. An entry that cannot be removed
+// keeps its folder and the folders above it; the failures are logged and the
+// result is false.
 UVO_EXPORT bool ForceRemoveDirectory(const std::string &path);
 // True when fileName does not exist or was removed.
 UVO_EXPORT bool RemoveFile(const std::string &fileName);
@@ -64,7 +75,8 @@ UVO_EXPORT bool ChangeModeFile(const std::string &fileName, const mode_t &mode);
 // Gives mode to path and to every file and folder below it, each folder
 // after its contents. Symbolic links below path are left alone, and so is
 // what they point to: a link never carries the change out of the tree.
-// False when path cannot be opened or an entry's mode cannot be changed.
+// False when path cannot be opened, a folder below it cannot be read, or an
+// entry's mode cannot be changed (its folder then keeps its mode).
 UVO_EXPORT bool ChangeModeDirectory(const std::string &path, const mode_t &mode);
 
 // The canonical absolute form of path (links, "." and ".." resolved) in

@@ -32,6 +32,7 @@ class RefBase;
 // WeakRefCounter on it (one each); deletes itself when the last goes.
 class UVO_EXPORT RefCounter {
 public:
+    // What deletes the object.
     using RefPtrCallback = std::function<void()>;
 
     RefCounter();
@@ -39,6 +40,7 @@ public:
     RefCounter(const RefCounter &) = delete;
     RefCounter &operator=(const RefCounter &) = delete;
 
+    // The counter's owners: the object and each WeakRefCounter on it.
     int GetRefCount() const;
     void IncRefCount();
     // Deletes the counter when its last owner goes.
@@ -46,6 +48,7 @@ public:
 
     // The callable that deletes the object; installed by RefBase.
     void SetCallback(const RefPtrCallback &callback);
+    // Forgets the callable.
     void RemoveCallback();
     // True while the object exists.
     bool IsRefPtrValid() const;
@@ -53,20 +56,27 @@ public:
     // Both return the count before the call; a negative count is left alone.
     int IncStrongRefCount(const void *objectId);
     int DecStrongRefCount(const void *objectId);
+    // The strong count: INITIAL_STRONG_VALUE before the first strong reference.
     int GetStrongRefCount() const;
 
+    // Takes one weak reference; returns the count before the call.
     int IncWeakRefCount(const void *objectId);
     // Releases one weak reference. The last one deletes the object when its
     // lifetime is extended or it never had a strong reference, and otherwise
     // gives up the object's own reference to this counter.
     int DecWeakRefCount(const void *objectId);
+    // The weak count.
     int GetWeakRefCount() const;
 
+    // The count of strong references taken by attempt operations and not yet
+    // given back: raised, tested, lowered and read.
     void SetAttemptAcquire();
     bool IsAttemptAcquireSet() const;
     void ClearAttemptAcquire();
     int GetAttemptAcquire() const;
 
+    // Sets and tests FLAG_EXTEND_LIFE_TIME: the object then lives until its
+    // last weak reference.
     void ExtendObjectLifetime();
     bool IsLifeTimeExtended() const;
 
@@ -78,6 +88,7 @@ public:
     // that never had one ends at INITIAL_STRONG_VALUE + 1.
     bool AttemptIncStrong(const void *objectId);
 
+    // A hook for reference tracking; does nothing.
     void DebugRefBase(const void *objectId);
 
 private:
@@ -97,19 +108,23 @@ private:
 // deletes itself after its last one.
 class UVO_EXPORT WeakRefCounter {
 public:
+    // A record of the object at cookie, pinning counter; its own count is 0.
     WeakRefCounter(RefCounter *counter, void *cookie);
     virtual ~WeakRefCounter();
     WeakRefCounter(const WeakRefCounter &) = delete;
     WeakRefCounter &operator=(const WeakRefCounter &) = delete;
 
+    // The weak handles sharing this record.
     int GetWeakRefCount() const;
     // The object's address, or null once the object is gone. Reading it while
     // another thread drops the object's last strong reference is a race:
     // promote instead.
     void *GetRefPtr();
+    // Takes one weak reference; the first also takes one on the counter.
     void IncWeakRefCount(const void *objectId);
     // May delete this record.
     void DecWeakRefCount(const void *objectId);
+    // RefCounter::AttemptIncStrongRef of the object's counter.
     bool AttemptIncStrongRef(const void *objectId);
 
 private:
@@ -125,6 +140,7 @@ private:
 // both assignments.
 class UVO_EXPORT RefBase {
 public:
+    // Fresh counts; copies and moves as described above.
     RefBase();
     RefBase(const RefBase &);
     RefBase &operator=(const RefBase &);
@@ -142,6 +158,9 @@ public:
     // A false answer refuses AttemptIncStrongRef.
     virtual bool OnAttemptPromoted(const void *objectId);
 
+    // Takes and releases one strong reference; the first calls
+    // OnFirstStrongRef, the last OnLastStrongRef and then deletes the object
+    // (unless its lifetime is extended).
     void IncStrongRef(const void *objectId);
     void DecStrongRef(const void *objectId);
     // The raw strong count: INITIAL_STRONG_VALUE before the first reference.
@@ -149,10 +168,17 @@ public:
 
     // A new weak record for this object (own count 0), or null.
     WeakRefCounter *CreateWeakRef(void *cookie);
+    // Takes and releases one weak reference on the counter; the weak count.
     void IncWeakRef(const void *objectId);
     void DecWeakRef(const void *objectId);
     int GetWptrRefCount();
 
+    // Promotion: AttemptIncStrongRef takes a strong reference unless the
+    // strong count reached 0 or OnAttemptPromoted refuses; AttemptAcquire
+    // does the same without asking the hook, and AttemptIncStrong also for
+    // an object that never had a strong reference. The last two record the
+    // reference as taken by an attempt (IsAttemptAcquireSet), for
+    // CheckIsAttemptAcquireSet to give back.
     bool AttemptAcquire(const void *objectId);
     bool AttemptIncStrongRef(const void *objectId);
     bool AttemptIncStrong(const void *objectId);
@@ -161,11 +187,13 @@ public:
     // the last-reference hook or the deletion.
     void CheckIsAttemptAcquireSet(const void *objectId);
 
+    // The object lives until its last weak reference from now on.
     void ExtendObjectLifetime();
     bool IsExtendLifeTimeSet();
 
     // Null only after a failed allocation in a copy, or once moved from.
     RefCounter *GetRefCounter() const;
+    // A hook for reference tracking; does nothing.
     void EnableTracker();
 
 private:
@@ -180,6 +208,7 @@ template <typename T> RefBase *Base(T *object)
     return const_cast<RefBase *>(static_cast<const RefBase *>(object));
 }
 
+// Enables a handle conversion from From to To where the pointers convert.
 template <typename From, typename To>
 using EnableIfConvertible = std::enable_if_t<std::is_convertible<From *, To *>::value>;
 
@@ -193,6 +222,8 @@ template <typename T> class wptr;
 // lets go, so the count never passes through 0 on the way.
 template <typename T> class sptr {
 public:
+    // A null handle, or a strong reference to object or to the other handle's
+    // object.
     sptr() noexcept = default;
     sptr(std::nullptr_t) noexcept {}
     sptr(T *object) : object_(object) { Acquire(); }
@@ -215,6 +246,7 @@ public:
     }
     ~sptr() { Clear(); }
 
+    // Refers to the other handle's object, or to object, or to nothing.
     sptr &operator=(const sptr &other)
     {
         Reset(other.object_);
@@ -262,6 +294,7 @@ public:
         }
     }
 
+    // The object (null for a null handle).
     T *GetRefPtr() const noexcept { return object_; }
     T &operator*() const noexcept { return *object_; }
     T *operator->() const noexcept { return object_; }
@@ -292,6 +325,8 @@ private:
     T *object_ = nullptr;
 };
 
+// Handles compare by their objects' addresses, also with plain pointers
+// and null.
 template <typename T, typename U> bool operator==(const sptr<T> &a, const sptr<U> &b) noexcept
 {
     return a.GetRefPtr() == b.GetRefPtr();
@@ -305,6 +340,8 @@ template <typename T, typename U> bool operator<(const sptr<T> &a, const sptr<U>
 {
     return std::less<const void *>()(a.GetRefPtr(), b.GetRefPtr());
 }
+// Handles compare by their objects' addresses, also with plain pointers
+// and null.
 template <typename T, typename U> bool operator==(const sptr<T> &a, const U *b) noexcept
 {
     return a.GetRefPtr() == b;
@@ -349,6 +386,8 @@ template <typename T, typename... Args> sptr<T> MakeSptr(Args &&...args)
 // sptr, every handle registers its weak reference under its own address.
 template <typename T> class wptr {
 public:
+    // A null handle, or a weak reference to object, to a strong handle's
+    // object or to the other weak handle's object.
     wptr() noexcept = default;
     wptr(std::nullptr_t) noexcept {}
     wptr(T *object) { Attach(object); }
@@ -371,8 +410,10 @@ public:
             Share(other.refs_, object);
         }
     }
+    // Lets go of the object.
     ~wptr() { Clear(); }
 
+    // Refers to another handle's object, to object, or to nothing.
     wptr &operator=(const wptr &other)
     {
         Reset(other.refs_, other.object_);
@@ -408,6 +449,8 @@ public:
         return *this;
     }
 
+    // Lets go of the object (which may delete one of extended lifetime); the
+    // handle becomes null.
     void Clear()
     {
         if (refs_ != nullptr) {
@@ -483,6 +526,7 @@ private:
     T *object_ = nullptr;
 };
 
+// Weak handles compare by GetRefPtr(): null once the object is gone.
 template <typename T, typename U> bool operator==(const wptr<T> &a, const wptr<U> &b)
 {
     return a.GetRefPtr() == b.GetRefPtr();

@@ -26,11 +26,13 @@ namespace Utils {
 // UnLockWrite from any thread but the writer does nothing.
 class UVO_EXPORT RWLock {
 public:
+    // writeFirst: a waiting writer goes before new readers.
     explicit RWLock(bool writeFirst = true);
     virtual ~RWLock();
     RWLock(const RWLock &) = delete;
     RWLock &operator=(const RWLock &) = delete;
 
+    // Take and release a read lock, and the write lock, as described above.
     void LockRead();
     void UnLockRead();
     void LockWrite();

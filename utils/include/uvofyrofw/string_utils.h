@@ -62,7 +62,8 @@ UVO_EXPORT std::string::size_type GetFirstSubStrBetween(const std::string &str, 
 // Appends to sub every text found between left and right, each search
 // starting at the right delimiter of the one before (so "|a|b|" with "|" on
 // both sides gives "a" and "b"). A search that would start where the last
-// one did (an empty left meeting right at the start) ends the list.
+// one did (an empty left meeting right at the start) ends the list. The
+// inputs may be elements of sub.
 UVO_EXPORT void GetSubStrBetween(const std::string &str, const std::string &left, const std::string &right,
                                  std::vector<std::string> &sub);
 

@@ -23,6 +23,7 @@ namespace ZETO {
 // blocked; a spurious wake-up never lets a waiter through without a Post.
 class UVO_EXPORT Semaphore {
 public:
+    // A semaphore holding value permits.
     explicit Semaphore(int value = 1);
     Semaphore(const Semaphore &) = delete;
     Semaphore &operator=(const Semaphore &) = delete;
@@ -46,6 +47,7 @@ private:
 // one of the pool's own tasks: they join the workers.
 class UVO_EXPORT ThreadPool {
 public:
+    // A pool without workers; name prefixes its workers' names.
     explicit ThreadPool(const std::string &name = std::string());
     virtual ~ThreadPool();
     ThreadPool(const ThreadPool &) = delete;
@@ -76,6 +78,7 @@ public:
     // The most tasks the queue may hold; 0 (the initial value) means no limit.
     void SetMaxPendingTasks(size_t limit) { taskLimit_.store(limit); }
     size_t GetMaxPendingTasks() const { return taskLimit_.load(); }
+    // The name given at construction.
     const std::string &GetName() const { return name_; }
 
 private:

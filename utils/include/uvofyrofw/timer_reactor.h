@@ -51,6 +51,7 @@ class EventReactor;
 // One watched descriptor.
 class UVO_EXPORT EventHandler : public std::enable_shared_from_this<EventHandler> {
 public:
+    // A handler of fd (owned by the caller) in reactor, interested in nothing.
     EventHandler(int fd, EventReactor *reactor);
     virtual ~EventHandler();
     EventHandler(const EventHandler &) = delete;
@@ -65,12 +66,14 @@ public:
     // Runs the read callback when bit 0 (EPOLLIN) of events is set.
     void HandleEvents(uint32_t events);
 
+    // The descriptor, interest and reactor, and the read callback.
     int GetFd() const { return fd_; }
     uint32_t GetInterest() const { return events_.load(std::memory_order_relaxed); }
     EventReactor *GetReactor() const { return reactor_; }
     void SetReadAction(const std::function<void()> &action) { readAction_ = action; }
 
 protected:
+    // For handlers that make their descriptor after construction.
     void SetFd(int fd) { fd_ = fd; }
 
 private:
@@ -80,6 +83,7 @@ private:
     std::function<void()> readAction_;
 };
 
+// The epoll backend of EventReactor: one handler per descriptor.
 class UVO_EXPORT EventDemultiplexer {
 public:
     // epoll_create1(EPOLL_CLOEXEC); StartUp retries when that failed.
@@ -102,6 +106,7 @@ public:
     // One epoll_ctl for the handler's descriptor and interest.
     uint32_t Update(int operation, EventHandler *handler);
 
+    // The interest bits as epoll's, and back.
     static uint32_t Reactor2Epoll(uint32_t events);
     static uint32_t Epoll2Reactor(uint32_t epollEvents);
 
@@ -116,6 +121,7 @@ private:
 
 class TimerEventHandler;
 
+// The event loop of Timer: timers on an EventDemultiplexer.
 class UVO_EXPORT EventReactor {
 public:
     EventReactor();
@@ -130,6 +136,7 @@ public:
     // Waits of timeout ms each while loop ready and the switch are set, then
     // clears loop ready: SwitchOff takes effect at the next wake-up.
     void RunLoop(int timeout) const;
+    // The switch that RunLoop runs under, and the two flags.
     void SwitchOn();
     void SwitchOff();
     bool IsLoopReady() const { return loopReady_.load(); }
@@ -157,6 +164,7 @@ private:
 // A timerfd (CLOCK_MONOTONIC) armed for interval ms from Initialize on.
 class UVO_EXPORT TimerEventHandler : public EventHandler {
 public:
+    // A timer of reactor, not yet armed: its timerfd is made here.
     TimerEventHandler(EventReactor *reactor, uint32_t interval, bool once);
     // Closes the timerfd.
     ~TimerEventHandler() override;
@@ -168,6 +176,7 @@ public:
     void Uninitialize();
     // The read callback: takes the expiry count and calls the expiry action.
     void TimeOut();
+    // What each expiry calls, with the timer's descriptor.
     void SetExpiryAction(const std::function<void(int)> &action) { expiryAction_ = action; }
 
 private:

@@ -16,6 +16,7 @@
 
 namespace ZETO {
 
+// The code a thread made by CreatePThread runs.
 using ThreadEntry = int (*)(void *);
 
 // What a new thread runs and how it starts.
@@ -35,6 +36,7 @@ struct ThreadParam {
 // null argument: the record is spent and not meant to be reused.
 UVO_EXPORT bool CreatePThread(ThreadParam &param, size_t stackSize, pthread_t *threadId);
 
+// Results of Thread's Start and NotifyExitSync.
 enum ThreadResult : int32_t {
     THREAD_OK = 0,
     THREAD_CALLED_FROM_SELF = 1, // NotifyExitSync on the worker itself: nothing done
@@ -74,6 +76,7 @@ public:
     // without any step.
     virtual bool ReadyToWork();
 
+    // Whether an exit was requested, and whether a worker runs.
     bool IsExitPending() const;
     bool IsRunning() const;
 

@@ -13,10 +13,13 @@ namespace {
 
 constexpr size_t kPathCapacity = 4096;
 
+// Loads the file behind fd again by its path. Only an absolute path names a
+// file: pipes, sockets and anonymous files show names like "pipe:[N]", which
+// opened as paths would lead into the working folder.
 bool LoadByPathBehind(int fd, std::string &content)
 {
     const std::string path = GetFileNameByFd(fd);
-    if (path.empty()) {
+    if (path.empty() || path[0] != '/') {
         return false;
     }
     if (!LoadStringFromFile(path, content)) {
@@ -24,6 +27,26 @@ bool LoadByPathBehind(int fd, std::string &content)
         return false;
     }
     return true;
+}
+
+// Reads a descriptor that cannot seek (a pipe, a FIFO, a socket) from where
+// it stands to its end, up to the load limit; content changes only on
+// success.
+bool LoadFromStream(int fd, std::string &content)
+{
+    std::string loaded;
+    switch (AppendToEnd(fd, loaded, static_cast<size_t>(kLoadLimit))) {
+    case AppendResult::OK:
+        content = std::move(loaded);
+        return true;
+    case AppendResult::TOO_LONG:
+        UTILS_LOGE("invalid file length(%{public}jd)!", static_cast<intmax_t>(kLoadLimit + 1));
+        break;
+    case AppendResult::READ_ERROR:
+        UTILS_LOGE("read file failed!errno:%{public}d, err:%{public}s", errno, strerror(errno));
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -39,7 +62,8 @@ bool LoadStringFromFd(int fd, std::string &content)
         return false;
     }
     if (length < 0) {
-        return LoadByPathBehind(fd, content);
+        // Kernel files that cannot seek are loaded again from their start.
+        return errno == ESPIPE ? LoadFromStream(fd, content) : LoadByPathBehind(fd, content);
     }
     if (length == 0) {
         return true;

@@ -35,6 +35,21 @@ template <typename Bytes> AppendResult AppendBytes(int fd, Bytes &content, size_
     }
 }
 
+template <typename Bytes> AppendResult ReadKnownThenRest(int fd, off_t length, Bytes &content)
+{
+    const size_t known = length > 0 ? static_cast<size_t>(length) : 0;
+    content.resize(known);
+    size_t got = 0;
+    if (!ReadFully(fd, content.data(), known, got)) {
+        return AppendResult::READ_ERROR;
+    }
+    content.resize(got);
+    if (got < known) {
+        return AppendResult::OK;
+    }
+    return AppendBytes(fd, content, static_cast<size_t>(kLoadLimit) - got);
+}
+
 } // namespace
 
 ScopedFd::~ScopedFd()
@@ -119,6 +134,16 @@ AppendResult AppendToEnd(int fd, std::string &content, size_t limit)
 AppendResult AppendToEnd(int fd, std::vector<char> &content, size_t limit)
 {
     return AppendBytes(fd, content, limit);
+}
+
+AppendResult ReadToEnd(int fd, off_t length, std::string &content)
+{
+    return ReadKnownThenRest(fd, length, content);
+}
+
+AppendResult ReadToEnd(int fd, off_t length, std::vector<char> &content)
+{
+    return ReadKnownThenRest(fd, length, content);
 }
 
 } // namespace ZETO

@@ -53,6 +53,14 @@ enum class AppendResult { OK, TOO_LONG, READ_ERROR };
 AppendResult AppendToEnd(int fd, std::string &content, size_t limit);
 AppendResult AppendToEnd(int fd, std::vector<char> &content, size_t limit);
 
+// Replaces content with what fd holds from its position to its end, up to
+// the load limit. length is what seeking told (-1: nothing): that many bytes
+// are read straight into place, and whatever follows (a file that grew, a
+// kernel file that seeks to 0) is appended. A file holding less than its
+// length gives what it held, never padding.
+AppendResult ReadToEnd(int fd, off_t length, std::string &content);
+AppendResult ReadToEnd(int fd, off_t length, std::vector<char> &content);
+
 } // namespace ZETO
 
 #endif

@@ -22,26 +22,8 @@ bool LoadStringFromFile(const std::string &filePath, std::string &content)
     if (length >= 0 && lseek(file.Get(), 0, SEEK_SET) != 0) {
         return false;
     }
-    // The known length is read straight into place; whatever follows it (a
-    // file that grew, or one whose length seeking does not tell) is appended
-    // up to the limit. A shorter file simply gives what it held.
-    const size_t known = length > 0 ? static_cast<size_t>(length) : 0;
-    content.resize(known);
-    size_t got = 0;
-    if (!ReadFully(file.Get(), known > 0 ? &content[0] : nullptr, known, got)) {
-        content.clear();
-        return false;
-    }
-    content.resize(got);
-    if (got < known) {
+    if (ReadToEnd(file.Get(), length, content) == AppendResult::OK) {
         return true;
-    }
-    switch (AppendToEnd(file.Get(), content, static_cast<size_t>(kLoadLimit) - got)) {
-    case AppendResult::OK:
-        return true;
-    case AppendResult::TOO_LONG:
-    case AppendResult::READ_ERROR:
-        break;
     }
     content.clear();
     return false;
@@ -54,29 +36,28 @@ bool LoadBufferFromFile(const std::string &filePath, std::vector<char> &content)
     if (!file.Valid()) {
         return false;
     }
-    if (length < 0) {
-        content.clear();
-        return LoadBufferFromNodeFile(filePath, content);
-    }
-    if (length == 0) {
-        content.clear();
-        return true;
-    }
-    if (lseek(file.Get(), 0, SEEK_SET) != 0) {
+    if (length >= 0 && lseek(file.Get(), 0, SEEK_SET) != 0) {
         UTILS_LOGE("seekg file to begin failed!filePath:%{private}s", filePath.c_str());
         return false;
     }
-    content.resize(static_cast<size_t>(length));
-    size_t got = 0;
-    if (!ReadFully(file.Get(), content.data(), content.size(), got)) {
+    // A file that cannot seek (a FIFO, a device) is read from the stream
+    // opened here: opening it again could wait for a writer that has gone.
+    switch (ReadToEnd(file.Get(), length, content)) {
+    case AppendResult::OK:
+        return true;
+    case AppendResult::TOO_LONG:
+        if (length < 0) {
+            UTILS_LOGE("LoadBufferFromNodeFile invalid file length(%{public}d)!",
+                       static_cast<int>(kLoadLimit + 1));
+        }
+        break;
+    case AppendResult::READ_ERROR:
         UTILS_LOGE("read file failed!filePath:%{private}s, err:%{public}s", filePath.c_str(),
                    strerror(errno));
-        content.clear();
-        return false;
+        break;
     }
-    // Never pad: a file holding less than its length claimed gives what it held.
-    content.resize(got);
-    return true;
+    content.clear();
+    return false;
 }
 
 bool LoadBufferFromNodeFile(const std::string &filePath, std::vector<char> &content)

@@ -70,6 +70,8 @@ bool MappedFile::NormalizePath()
 
 bool MappedFile::NormalizeSize()
 {
+    // Only a file found missing now is created (and sized) by this object.
+    isNewFile_ = false;
     if (size_ == 0 || size_ < -1) {
         UTILS_LOGE("%{public}s: Failed. Invalid mapping size: %{public}lld", "NormalizeSize",
                    static_cast<long long>(size_));
@@ -144,36 +146,54 @@ ZETO::ErrCode MappedFile::Normalize()
 
 bool MappedFile::OpenFile()
 {
+    // A new file is created exclusively: one that appeared since it was found
+    // missing is another party's, never to be sized or removed here.
+    const int flags = isNewFile_ ? openFlags_ | O_CREAT | O_EXCL : openFlags_;
     int fd;
     do {
-        fd = open(path_.c_str(), openFlags_, kNewFileMode);
+        fd = open(path_.c_str(), flags, kNewFileMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         UTILS_LOGE("%{public}s: Failed. Cannot open file - %{public}s.", "OpenFile", strerror(errno));
+        if (isNewFile_) {
+            // The file may exist by the next Map: normalise against it then.
+            isNewFile_ = false;
+            isNormed_ = false;
+        }
         return false;
     }
     if (isNewFile_) {
         if (!NormalizePath()) {
             UTILS_LOGE("%{public}s normalize path failed. %{public}s", "OpenFile", strerror(errno));
-            close(fd);
+            RemoveNewFile(fd);
             return false;
         }
         off_t length = 0;
         if ((size_ != -1 && !LengthFor(size_, offset_, length)) || ftruncate(fd, length) != 0) {
-            if (close(fd) != 0) {
-                UTILS_LOGW("%{public}s: Failed. Cannot close the file: %{public}s.", "OpenFile",
-                           strerror(errno));
-            }
-            if (unlink(path_.c_str()) != 0) {
-                UTILS_LOGW("%{public}s: Failed. Cannot unlink the file: %{public}s.", "OpenFile",
-                           strerror(errno));
-            }
+            RemoveNewFile(fd);
             return false;
         }
         isNewFile_ = false;
     }
     fd_ = fd;
     return true;
+}
+
+void MappedFile::RemoveNewFile(int fd)
+{
+    // Unlinked only while the path still leads to the file created here.
+    struct stat created = {};
+    struct stat atPath = {};
+    const bool ours = fstat(fd, &created) == 0 && lstat(path_.c_str(), &atPath) == 0 &&
+                      created.st_dev == atPath.st_dev && created.st_ino == atPath.st_ino;
+    if (close(fd) != 0) {
+        UTILS_LOGW("%{public}s: Failed. Cannot close the file: %{public}s.", "OpenFile", strerror(errno));
+    }
+    if (ours && unlink(path_.c_str()) != 0) {
+        UTILS_LOGW("%{public}s: Failed. Cannot unlink the file: %{public}s.", "OpenFile", strerror(errno));
+    }
+    isNewFile_ = false;
+    isNormed_ = false;
 }
 
 bool MappedFile::SyncFileSize(off_t newSize)

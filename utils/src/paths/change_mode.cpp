@@ -1,11 +1,12 @@
 // Changing permission bits of one file or of a whole tree.
 #include <uvofyrofw/paths.h>
 
-#include "paths/directory_entries.h"
+#include "paths/tree_walk.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ZETO {
 namespace {
@@ -18,7 +19,8 @@ bool IsSymbolicLink(int dirFd, const char *name)
 
 // Gives mode to the non-directory entry name, never through a symbolic link:
 // a link (also one put in the entry's place since it was read) is skipped,
-// and so is an entry that vanished.
+// and so is an entry that vanished. The C library may need a descriptor for
+// this (EMFILE when none is free).
 bool ChangeEntryMode(int dirFd, const char *name, mode_t mode)
 {
     if (fchmodat(dirFd, name, mode, AT_SYMLINK_NOFOLLOW) == 0 || errno == ENOENT) {
@@ -27,35 +29,46 @@ bool ChangeEntryMode(int dirFd, const char *name, mode_t mode)
     return errno == EOPNOTSUPP && IsSymbolicLink(dirFd, name);
 }
 
-// Gives mode to everything below the directory dir, then to dir itself, and
-// closes it. Subdirectories are opened through their parent's descriptor
-// without following links. An entry that fails ends this directory's walk
-// (the directory keeps its mode); a subdirectory that fails only makes the
-// result false.
-bool ChangeTreeMode(DIR *dir, mode_t mode)
-{
-    int fd = dirfd(dir);
-    bool subdirectoriesDone = true;
-    while (const dirent *entry = readdir(dir)) {
-        const char *name = entry->d_name;
-        if (paths::IsDotOrDotDot(name)) {
-            continue;
-        }
-        paths::EntryKind kind = paths::KindOf(fd, *entry);
+// Gives mode to everything below a folder, then to the folder itself. An
+// entry that fails ends its folder's walk (the folder keeps its mode); a
+// subfolder that fails only makes the result false.
+class ModeChanger : public paths::TreeVisitor {
+public:
+    explicit ModeChanger(mode_t mode) : mode_(mode), abandoned_{false} {}
+
+    paths::Step OnEntry(int dirFd, const char *name, paths::EntryKind kind)
+    {
         if (kind == paths::EntryKind::Directory) {
-            DIR *sub = paths::OpenSubdirectory(fd, name);
-            if (sub == nullptr || !ChangeTreeMode(sub, mode)) {
-                subdirectoriesDone = false;
-            }
-        } else if (kind != paths::EntryKind::SymbolicLink && !ChangeEntryMode(fd, name, mode)) {
-            closedir(dir);
-            return false;
+            return paths::Step::DESCEND;
         }
+        if (kind != paths::EntryKind::SymbolicLink && !ChangeEntryMode(dirFd, name, mode_)) {
+            if (errno == EMFILE || errno == ENFILE) {
+                return paths::Step::NEED_DESCRIPTOR;
+            }
+            failed_ = true;
+            abandoned_.back() = true;
+            return paths::Step::LEAVE_FOLDER;
+        }
+        return paths::Step::NEXT;
     }
-    bool changed = fchmod(fd, mode) == 0;
-    closedir(dir);
-    return changed && subdirectoriesDone;
-}
+    void OnEnter(const char *) { abandoned_.push_back(false); }
+    void OnRefused(int, const char *, int) { failed_ = true; }
+    void OnLeave(int dirFd, int, const char *)
+    {
+        if (!abandoned_.back() && fchmod(dirFd, mode_) != 0) {
+            failed_ = true;
+        }
+        abandoned_.pop_back();
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    mode_t mode_;
+    bool failed_ = false;
+    // Per folder being walked, the root first: whether an entry failed.
+    std::vector<bool> abandoned_;
+};
 
 } // namespace
 
@@ -71,8 +84,9 @@ bool ChangeModeFile(const std::string &fileName, const mode_t &mode)
 
 bool ChangeModeDirectory(const std::string &path, const mode_t &mode)
 {
-    DIR *root = opendir(path.c_str());
-    return root != nullptr && ChangeTreeMode(root, mode);
+    ModeChanger changer(mode);
+    const int root = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return root >= 0 && paths::WalkTree(root, changer) && !changer.Failed();
 }
 
 } // namespace ZETO

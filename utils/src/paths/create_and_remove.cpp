@@ -1,10 +1,9 @@
 // Creating a path with its missing folders, and removing files and trees.
 #include <uvofyrofw/paths.h>
 
-#include "paths/directory_entries.h"
+#include "paths/tree_walk.h"
 
 #include <log_base_internal/utils_log.h>
-#include <uvofyrofw/bounded_string.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,60 +21,43 @@ bool Exists(const std::string &path)
     return access(path.c_str(), F_OK) == 0;
 }
 
-// A subdirectory met during the removal walk, removed after the walk
-// through its parent's descriptor (kept open until then by the parent's
-// own record or the root stream).
-struct SubdirectoryToRemove {
-    DIR *dir;
-    int parentFd;
-    char name[256];
-};
-
-// Removes the non-directory entries of dir and opens its subdirectories,
-// appending them to removals and to pending. Stops reading dir at the first
-// entry that cannot be removed.
-void EmptyDirectory(DIR *dir, int fd, std::vector<SubdirectoryToRemove> &removals,
-                    std::vector<DIR *> &pending)
+bool ExistsItself(const std::string &path)
 {
-    while (const dirent *entry = readdir(dir)) {
-        const char *name = entry->d_name;
-        if (paths::IsDotOrDotDot(name)) {
-            continue;
-        }
-        if (paths::KindOf(fd, *entry) != paths::EntryKind::Directory) {
-            if (faccessat(fd, name, F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
-                UTILS_LOGE("Access to file: %{public}s is failed", name);
-                return;
-            }
-            if (unlinkat(fd, name, 0) != 0) {
-                // Files of a cgroup folder cannot be unlinked, the folder can.
-                if (strcmp(name, "cgroup.procs") != 0) {
-                    UTILS_LOGE("Couldn't unlinkat subFile %{public}s: %{public}s", name, strerror(errno));
-                }
-                return;
-            }
-            continue;
-        }
-        int subFd = openat(fd, name, paths::kSubdirectoryFlags);
-        if (subFd < 0) {
-            UTILS_LOGE("Failed in subFd openat: %{public}s ", name);
-            continue;
-        }
-        DIR *sub = fdopendir(subFd);
-        if (sub == nullptr) {
-            close(subFd);
-            UTILS_LOGE("Failed in fdopendir: %{public}s", strerror(errno));
-            continue;
-        }
-        SubdirectoryToRemove record = {sub, fd, {}};
-        errno_t copied = strcpy_s(record.name, sizeof record.name, name);
-        if (copied != 0) {
-            UTILS_LOGE("Failed to exec strcpy_s, name= %{public}s, strRet= %{public}d", name, copied);
-        }
-        removals.push_back(record);
-        pending.push_back(sub);
-    }
+    return faccessat(AT_FDCWD, path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
 }
+
+// Removes every entry below a folder, each subfolder after its contents
+// (through its parent's descriptor). A file that cannot be removed stops
+// its folder's walk; the folders above it then fail to go too.
+class TreeRemover : public paths::TreeVisitor {
+public:
+    paths::Step OnEntry(int dirFd, const char *name, paths::EntryKind kind)
+    {
+        if (kind == paths::EntryKind::Directory) {
+            return paths::Step::DESCEND;
+        }
+        if (faccessat(dirFd, name, F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+            UTILS_LOGE("Access to file: %{public}s is failed", name);
+            return paths::Step::LEAVE_FOLDER;
+        }
+        if (unlinkat(dirFd, name, 0) != 0) {
+            // Files of a cgroup folder cannot be unlinked, the folder can.
+            if (strcmp(name, "cgroup.procs") != 0) {
+                UTILS_LOGE("Couldn't unlinkat subFile %{public}s: %{public}s", name, strerror(errno));
+            }
+            return paths::Step::LEAVE_FOLDER;
+        }
+        return paths::Step::NEXT;
+    }
+    void OnRefused(int, const char *name, int) { UTILS_LOGE("Failed in subFd openat: %{public}s ", name); }
+    void OnLeave(int, int parentFd, const char *name)
+    {
+        // The root is removed by its path once the walk is over.
+        if (parentFd >= 0 && unlinkat(parentFd, name, AT_REMOVEDIR) != 0) {
+            UTILS_LOGE("Couldn't unlinkat subDir %{public}s: %{public}s", name, strerror(errno));
+        }
+    }
+};
 
 } // namespace
 
@@ -96,37 +78,34 @@ bool ForceCreateDirectory(const std::string &path)
 
 bool ForceRemoveDirectory(const std::string &path)
 {
-    DIR *root = opendir(path.c_str());
-    if (root == nullptr) {
-        UTILS_LOGE("Failed to open root dir: %{public}s: %{public}s ", path.c_str(), strerror(errno));
+    // The path's last component itself, not what it may lead to.
+    const std::string trimmed = ExcludeTrailingPathDelimiter(path);
+    const std::string target = trimmed.empty() ? path : trimmed;
+    TreeRemover remover;
+    const int root = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (root < 0) {
+        const int error = errno;
+        struct stat st;
+        if ((error == ELOOP || error == ENOTDIR) && lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // A link to a folder is removed itself, never what it points to.
+            if (unlink(target.c_str()) != 0) {
+                UTILS_LOGE("Failed to remove root dir: %{public}s: %{public}s ", path.c_str(),
+                           strerror(errno));
+                return false;
+            }
+            return !ExistsItself(target);
+        }
+        UTILS_LOGE("Failed to open root dir: %{public}s: %{public}s ", path.c_str(), strerror(error));
         return false;
     }
-    std::vector<DIR *> pending{root};
-    std::vector<SubdirectoryToRemove> removals;
-    while (!pending.empty()) {
-        DIR *dir = pending.back();
-        pending.pop_back();
-        int fd = dirfd(dir);
-        if (fd < 0) {
-            UTILS_LOGE("Failed to get dirfd, fd: %{public}d: %{public}s ", fd, strerror(errno));
-            continue;
-        }
-        EmptyDirectory(dir, fd, removals, pending);
-    }
-    // A subdirectory's record comes after its parent's: from the end, every
-    // folder is removed before its parent, while the parent is still open.
-    for (auto record = removals.rbegin(); record != removals.rend(); ++record) {
-        closedir(record->dir);
-        if (unlinkat(record->parentFd, record->name, AT_REMOVEDIR) != 0) {
-            UTILS_LOGE("Couldn't unlinkat subDir %{public}s: %{public}s", record->name, strerror(errno));
-        }
-    }
-    closedir(root);
-    if (faccessat(AT_FDCWD, path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0 && remove(path.c_str()) != 0) {
+    // A walk that cannot complete leaves folders behind, so removing the
+    // root fails below.
+    paths::WalkTree(root, remover);
+    if (ExistsItself(target) && remove(target.c_str()) != 0) {
         UTILS_LOGE("Failed to remove root dir: %{public}s: %{public}s ", path.c_str(), strerror(errno));
         return false;
     }
-    return faccessat(AT_FDCWD, path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0;
+    return !ExistsItself(target);
 }
 
 bool RemoveFile(const std::string &fileName)

@@ -4,7 +4,6 @@
 #ifndef UVOFYROFW_UTILS_PATHS_DIRECTORY_ENTRIES_H
 #define UVOFYROFW_UTILS_PATHS_DIRECTORY_ENTRIES_H
 
-#include <dirent.h>
 #include <fcntl.h>
 
 namespace ZETO {
@@ -18,14 +17,15 @@ bool IsDotOrDotDot(const char *name);
 
 enum class EntryKind { Directory, SymbolicLink, Other };
 
-// The entry's kind from the directory stream, or, on file systems that do
-// not report it there, from fstatat without following a link. An entry that
-// vanished counts as Other.
-EntryKind KindOf(int dirFd, const dirent &entry);
+// The kind of the entry name of the folder open at dirFd, from the type its
+// listing gave (a DT_* value) or, on file systems that do not report it
+// there, from fstatat without following a link. An entry that vanished
+// counts as Other.
+EntryKind KindOf(int dirFd, const char *name, unsigned char type);
 
-// The subdirectory name of the directory open at parentFd as a stream of its
-// own; null (with errno set) when it cannot be opened or is a symbolic link.
-DIR *OpenSubdirectory(int parentFd, const char *name);
+// The subdirectory name of the folder open at parentFd: its descriptor, or
+// -1 (with errno set) when it cannot be opened or is a symbolic link.
+int OpenSubdirectory(int parentFd, const char *name);
 
 } // namespace paths
 } // namespace ZETO

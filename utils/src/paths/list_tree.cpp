@@ -1,21 +1,16 @@
-// Listing a tree depth first over an explicit stack of directory streams,
-// and what is computed from the listing.
+// Listing a tree depth first, and what is computed from the listing.
 #include <uvofyrofw/paths.h>
 
-#include "paths/directory_entries.h"
+#include "paths/tree_walk.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZETO {
 namespace {
-
-// A directory being read, and the length of its prefix (its path with a
-// trailing '/') in the walk's prefix buffer.
-struct OpenLevel {
-    DIR *dir;
-    size_t prefixLength;
-};
 
 // The path with exactly one trailing '/': "/" for the root, whose path
 // without its '/' is empty.
@@ -25,57 +20,98 @@ std::string RootPrefix(const std::string &path)
     return prefix.empty() ? std::string("/") : IncludeTrailingPathDelimiter(prefix);
 }
 
+// A subfolder that vanished or became something else since its parent was
+// listed is no longer part of the tree; any other refusal leaves files out.
+bool LeavesFilesOut(int error)
+{
+    return error != ENOENT && error != ENOTDIR && error != ELOOP;
+}
+
+// Appends the walk's files to a list, each as one allocation.
+class FileLister : public paths::TreeVisitor {
+public:
+    FileLister(std::string prefix, std::vector<std::string> &files)
+        : prefix_(std::move(prefix)), files_(files)
+    {
+    }
+
+    paths::Step OnEntry(int, const char *name, paths::EntryKind kind)
+    {
+        if (kind == paths::EntryKind::Directory) {
+            return paths::Step::DESCEND;
+        }
+        const size_t nameLength = strlen(name);
+        std::string file;
+        file.reserve(prefix_.size() + nameLength);
+        file.append(prefix_).append(name, nameLength);
+        files_.push_back(std::move(file));
+        return paths::Step::NEXT;
+    }
+    void OnEnter(const char *name)
+    {
+        lengths_.push_back(prefix_.size());
+        prefix_.append(name).push_back('/');
+    }
+    void OnRefused(int, const char *, int error)
+    {
+        if (LeavesFilesOut(error)) {
+            leftOut_ = error;
+        }
+    }
+    void OnLeave(int, int, const char *)
+    {
+        if (!lengths_.empty()) {
+            prefix_.resize(lengths_.back());
+            lengths_.pop_back();
+        }
+    }
+
+    // The error of the last subfolder whose files are left out, or 0.
+    int LeftOut() const { return leftOut_; }
+
+private:
+    std::string prefix_;
+    std::vector<size_t> lengths_;
+    std::vector<std::string> &files_;
+    int leftOut_ = 0;
+};
+
 } // namespace
 
 void GetDirFiles(const std::string &path, std::vector<std::string> &files)
 {
-    DIR *root = opendir(path.c_str());
-    if (root == nullptr) {
-        return;
+    // A walk that cannot complete takes back what it appended.
+    const size_t listed = files.size();
+    try {
+        FileLister lister(RootPrefix(path), files);
+        const int root = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root >= 0 && paths::WalkTree(root, lister)) {
+            errno = lister.LeftOut();
+            return;
+        }
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
     }
-    std::string prefix = RootPrefix(path);
-    std::vector<OpenLevel> stack{{root, prefix.size()}};
-    while (!stack.empty()) {
-        const OpenLevel &top = stack.back();
-        const dirent *entry = readdir(top.dir);
-        if (entry == nullptr) {
-            closedir(top.dir);
-            stack.pop_back();
-            if (!stack.empty()) {
-                prefix.resize(stack.back().prefixLength);
-            }
-            continue;
-        }
-        if (paths::IsDotOrDotDot(entry->d_name)) {
-            continue;
-        }
-        size_t nameLength = strlen(entry->d_name);
-        if (paths::KindOf(dirfd(top.dir), *entry) != paths::EntryKind::Directory) {
-            std::string file;
-            file.reserve(prefix.size() + nameLength);
-            file.append(prefix).append(entry->d_name, nameLength);
-            files.push_back(std::move(file));
-            continue;
-        }
-        DIR *sub = paths::OpenSubdirectory(dirfd(top.dir), entry->d_name);
-        if (sub != nullptr) {
-            prefix.append(entry->d_name, nameLength).push_back('/');
-            stack.push_back({sub, prefix.size()});
-        }
-    }
+    const int error = errno;
+    files.resize(listed);
+    errno = error;
 }
 
 bool IsEmptyFolder(const std::string &path)
 {
     std::vector<std::string> files;
     GetDirFiles(path, files);
-    return files.empty();
+    // Nothing listed: empty when every folder was read, or when path is no
+    // folder at all (missing, a file, a looping link).
+    const int error = errno;
+    return files.empty() && (error == 0 || error == ENOENT || error == ENOTDIR || error == ELOOP);
 }
 
 uint64_t GetFolderSize(const std::string &path)
 {
     std::vector<std::string> files;
     GetDirFiles(path, files);
+    const int error = errno;
     uint64_t total = 0;
     for (const std::string &file : files) {
         struct stat st;
@@ -83,6 +119,7 @@ uint64_t GetFolderSize(const std::string &path)
             total += static_cast<uint64_t>(st.st_size);
         }
     }
+    errno = error;
     return total;
 }
 

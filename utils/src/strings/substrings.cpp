@@ -39,12 +39,16 @@ std::string::size_type GetFirstSubStrBetween(const std::string &str, const std::
 void GetSubStrBetween(const std::string &str, const std::string &left, const std::string &right,
                       std::vector<std::string> &sub)
 {
-    // Each search starts at the right delimiter of the one before, read in
-    // place instead of cutting a copy of str.
+    // The inputs may be elements of sub, which the appends below move: the
+    // search runs on copies of its own. Each search starts at the right
+    // delimiter of the one before.
+    const std::string text = str;
+    const std::string opening = left;
+    const std::string closing = right;
     std::string::size_type from = 0;
     for (;;) {
         std::string found;
-        std::string::size_type rightAt = FindBetween(str, from, left, right, found);
+        std::string::size_type rightAt = FindBetween(text, from, opening, closing, found);
         if (rightAt == std::string::npos) {
             return;
         }

@@ -1,7 +1,8 @@
 /* Control of the host platform's stand-in for the ashmem driver
    "/dev/ashmem", exported by the host interposer library. While a host root
    is named and the device is present (the default), opening "/dev/ashmem"
-   gives a region that speaks the driver's ioctl commands. Compiles as C and
+   gives a region that speaks the driver's ioctl commands, in this process
+   and in every process it passes the descriptor to. Compiles as C and
    C++. */
 #ifndef UVO_HOST_ASHMEM_CONTROL_H
 #define UVO_HOST_ASHMEM_CONTROL_H
@@ -14,10 +15,6 @@ extern "C" {
    host root like the platform's other paths (where it is normally missing);
    otherwise the stand-in serves it. Thread-safe. */
 void uvo_emu_ashmem_set_present(int present);
-
-/* The regions the stand-in knows that are still referred to in this process
-   (by a descriptor or a mapping). */
-int uvo_emu_ashmem_live_regions(void);
 
 #ifdef __cplusplus
 }
