@@ -29,4 +29,8 @@
 // several vectors, which a call would move through memory.
 #define UVO_UNICODE_SIMD_INLINE inline __attribute__((always_inline))
 
+// A loop over a window's few vectors, unrolled in every build type (the
+// default build's -O2 does not unroll on its own).
+#define UVO_UNICODE_UNROLLED _Pragma("GCC unroll 4")
+
 #endif

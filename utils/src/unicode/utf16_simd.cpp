@@ -146,6 +146,7 @@ template <bool stopAtZero> UVO_UNICODE_SIMD_INLINE WindowMasks ClassifyWindow(co
     uint64_t highs = 0;
     uint64_t lows = 0;
     Vec zeros = Zero();
+    UVO_UNICODE_UNROLLED
     for (int i = 0; i < kWindowUnits; i += 16) {
         // The units' low and high bytes, sixteen of each: a unit is ASCII
         // when its high byte is 0 and its low byte below 0x80.
@@ -210,6 +211,7 @@ UVO_UNICODE_SIMD_INLINE unsigned char *PutCharacter(const char16_t *unit, uint32
 // to out; stores 32 bytes at least.
 UVO_UNICODE_SIMD_INLINE void PutAscii(const char16_t *run, int count, unsigned char *out)
 {
+    UVO_UNICODE_UNROLLED
     for (int i = 0; i < 32 || i < count; i += 16) {
         Store(out + i, Narrow(Load(run + i), Load(run + i + 8)));
     }
@@ -287,6 +289,7 @@ uint64_t CountUtf8BytesSimd(const char16_t *in, const char16_t *end)
             p += kAsciiRun;
             continue;
         }
+        UVO_UNICODE_UNROLLED
         for (const char16_t *stop = p + kAsciiRun; p < stop; p += 16) {
             const Vec a = Load(p);
             const Vec b = Load(p + 8);
@@ -347,6 +350,7 @@ Utf16Stop ConvertUtf16Simd(const char16_t *&inRef, const char16_t *end, unsigned
             break; // the portable walk stops there
         }
         if (masks.nonAscii == 0) {
+            UVO_UNICODE_UNROLLED
             for (int i = 0; i < kWindowUnits; i += 16) {
                 Store(out + i, Narrow(Load(in + i), Load(in + i + 8)));
             }
