@@ -1,5 +1,7 @@
 #include "sample_texts.h"
 
+#include <uvofyrofw/unicode_conversion.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -79,21 +81,10 @@ std::string LogLines()
 
 void AppendUtf8(std::string &out, char32_t cp)
 {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    unsigned char bytes[4];
+    const size_t length = ZETO::Utf32CodePointUtf8Length(cp);
+    ZETO::Utf32CodePointToUtf8(bytes, cp, length);
+    out.append(reinterpret_cast<const char *>(bytes), length);
 }
 
 // A third of the characters take two or three bytes, one in twenty-five
