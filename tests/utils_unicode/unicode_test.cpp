@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,13 +22,15 @@
 namespace {
 
 // Allocations through operator new above this many bytes fail while an
-// AllocationCeiling stands: the string forms allocate that way.
-size_t g_allocationCeiling = SIZE_MAX;
+// AllocationCeiling stands: the string forms allocate that way. Atomic, as
+// the log capture's reader thread allocates too (its blocks stay far
+// below any ceiling the tests set).
+std::atomic<size_t> g_allocationCeiling{SIZE_MAX};
 
 class AllocationCeiling {
 public:
-    explicit AllocationCeiling(size_t bytes) { g_allocationCeiling = bytes; }
-    ~AllocationCeiling() { g_allocationCeiling = SIZE_MAX; }
+    explicit AllocationCeiling(size_t bytes) { g_allocationCeiling.store(bytes); }
+    ~AllocationCeiling() { g_allocationCeiling.store(SIZE_MAX); }
     AllocationCeiling(const AllocationCeiling &) = delete;
     AllocationCeiling &operator=(const AllocationCeiling &) = delete;
 };
@@ -42,7 +45,8 @@ public:
 
 void *operator new(size_t size)
 {
-    void *block = size <= g_allocationCeiling ? malloc(size == 0 ? 1 : size) : nullptr;
+    void *block =
+        size <= g_allocationCeiling.load(std::memory_order_relaxed) ? malloc(size == 0 ? 1 : size) : nullptr;
     if (block == nullptr) {
         throw std::bad_alloc();
     }
