@@ -1,6 +1,7 @@
 // A program for the launcher tests: it logs through the platform log service
 // stand-in and exits with status 5, which the launcher returns.
-//   uvo_launcher_demo [N]         also logs N numbered records of 100 characters
+//   uvo_launcher_demo [N [ok]]    also logs N numbered records of 100
+//                                 characters; with ok it exits with 0
 //   uvo_launcher_demo wait FILE   writes its host root into FILE once it is
 //                                 ready, waits for SIGINT, SIGTERM or SIGHUP, logs while
 //                                 it stops (for a while), and dies of that signal
@@ -58,5 +59,6 @@ int main(int argc, char **argv)
         ZETO::Kodiag::Kolog::Info(kLabel, "filler %06d %.*s", i, 86,
                                   "........................................"
                                   "..............................................");
-    return ZETO::Kodiag::Kolog::Info(kLabel, "launcher demo %d", 7) > 0 ? 5 : 1;
+    const int logged = ZETO::Kodiag::Kolog::Info(kLabel, "launcher demo %d", 7) > 0 ? 5 : 1;
+    return argc > 2 && strcmp(argv[2], "ok") == 0 ? 0 : logged;
 }
