@@ -113,6 +113,47 @@ TEST(ParcelableTest, FailingRemoteParentTakesItsChildAlong)
     EXPECT_FALSE(parcel.CheckOffsets());
 }
 
+// A remote object that flushes or cuts the parcel while it is flattened,
+// then fails: the roll-back puts the cursor and size back only as far as
+// the block still reaches, so the readers stay inside it.
+TEST(ParcelableTest, RollBackAfterTheObjectCutTheParcel)
+{
+    const struct {
+        const char *name;
+        void (*cut)(Parcel &);
+        size_t size;
+    } cases[] = {
+        {"FlushBuffer", [](Parcel &p) { p.FlushBuffer(); }, 0},
+        {"RewindWrite", [](Parcel &p) { p.RewindWrite(4); }, 8},
+    };
+    for (const auto &c : cases) {
+        class Cutting : public Parcelable {
+        public:
+            explicit Cutting(void (*cut)(Parcel &)) : Parcelable(true), cut_(cut) {}
+            bool Marshal(Parcel &parcel) const override
+            {
+                cut_(parcel);
+                return false;
+            }
+
+        private:
+            void (*cut_)(Parcel &);
+        } object(c.cut);
+        Parcel parcel;
+        ASSERT_TRUE(parcel.WriteInt32(1));
+        ASSERT_TRUE(parcel.WriteInt32(2));
+        EXPECT_FALSE(parcel.WriteParcelable(&object)) << c.name;
+        EXPECT_EQ(parcel.GetDataSize(), c.size) << c.name;
+        EXPECT_EQ(parcel.GetWritePosition(), c.size) << c.name;
+        if (parcel.GetDataSize() > parcel.GetDataCapacity()) {
+            ADD_FAILURE() << c.name << ": the data outgrew the block";
+            continue;
+        }
+        EXPECT_EQ(parcel.ReadInt32(), c.size > 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(parcel.ReadInt32(), c.size > 0 ? 2 : 0) << c.name;
+    }
+}
+
 // The child takes a table entry while the parent is being flattened; the
 // parent's offset is still recorded when the table was one entry short.
 TEST(ParcelableTest, RemoteParentAndChildBothRecordedInAFullTable)
