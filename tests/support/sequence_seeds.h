@@ -1,13 +1,20 @@
 // Seeds of the seeded random-sequence tests. The suite runs a few quick
 // seeds; a long run sets UVO_SEQUENCE_SEEDS=N (from UVO_SEQUENCE_FIRST_SEED,
-// default 1), and one failing seed is run again alone with both set to it.
+// default 1), and one failing seed is run again alone with
+// UVO_SEQUENCE_SEEDS=1 UVO_SEQUENCE_FIRST_SEED=seed.
 #ifndef UVO_TESTS_SUPPORT_SEQUENCE_SEEDS_H
 #define UVO_TESTS_SUPPORT_SEQUENCE_SEEDS_H
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 struct SeedRange {
     uint64_t first;
@@ -50,6 +57,50 @@ public:
 
 private:
     std::mt19937_64 engine_;
+};
+
+// Runs run(seed) for the seeds of SequenceSeeds(quickCount), stopping at the
+// first that fails, and prints "<what>: seeds A..B, <summary()>, S s".
+template <typename Run, typename Summary>
+void RunSequenceSeeds(const std::string &what, uint64_t quickCount, Run run, Summary summary)
+{
+    const SeedRange seeds = SequenceSeeds(quickCount);
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t seed = seeds.first;
+    for (; seed < seeds.first + seeds.count && !::testing::Test::HasFailure(); ++seed) {
+        run(seed);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("%s: seeds %llu..%llu, %s, %.1f s%s\n", what.c_str(), static_cast<unsigned long long>(seeds.first),
+           static_cast<unsigned long long>(seed - 1), std::string(summary()).c_str(), seconds,
+           ::testing::Test::HasFailure() ? " (stopped at the first failing seed)" : "");
+}
+
+// What one seed did, step by step, printed when a check of it failed.
+class StepTrail {
+public:
+    void Add(std::string line) { lines_.push_back(std::move(line)); }
+    // Appends to the last line (a step's outcome).
+    void Note(const std::string &text)
+    {
+        if (!lines_.empty()) {
+            lines_.back() += text;
+        }
+    }
+    // Prints the steps under title when the test has failed, and starts afresh.
+    void Close(const std::string &title)
+    {
+        if (::testing::Test::HasFailure()) {
+            printf("steps of %s:\n", title.c_str());
+            for (const std::string &line : lines_) {
+                printf("%s\n", line.c_str());
+            }
+        }
+        lines_.clear();
+    }
+
+private:
+    std::vector<std::string> lines_;
 };
 
 #endif

@@ -14,7 +14,6 @@
 #include "sequence_seeds.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -239,7 +238,7 @@ protected:
     Holder holders_[2];
     // Mappings left by CloseAshmem, which forgets them; their user releases them.
     std::vector<std::pair<uintptr_t, size_t>> orphans_;
-    std::vector<std::string> trail_;
+    StepTrail trail_;
     size_t steps_ = 0;
 };
 
@@ -252,8 +251,8 @@ void AshmemSequence::Create()
     const int32_t sizes[] = {page_, 1, page_ + 1, 3 * page_ - 7, 100, 0, -page_};
     const char *name = rng_->Pick(names);
     const int32_t size = rng_->Pick(sizes);
-    trail_.back() += " (" + std::string(name == nullptr ? "null" : std::to_string(strlen(name))) +
-                     "-byte name, " + std::to_string(size) + " bytes)";
+    trail_.Note(" (" + std::string(name == nullptr ? "null" : std::to_string(strlen(name))) + "-byte name, " +
+                std::to_string(size) + " bytes)");
     sptr<Ashmem> region = Ashmem::CreateAshmem(name, size);
     const bool valid = name != nullptr && size > 0 && strlen(name) < 256;
     ASSERT_EQ(region != nullptr, valid) << Where();
@@ -289,7 +288,7 @@ void AshmemSequence::Wrap()
     const int fd = dup(source->object->GetAshmemFd());
     ASSERT_GE(fd, 0);
     other = {sptr<Ashmem>(new Ashmem(fd, size)), true, size, 0, 0};
-    trail_.back() += " (" + std::to_string(size) + " bytes)";
+    trail_.Note(" (" + std::to_string(size) + " bytes)");
 }
 
 void AshmemSequence::Map(Holder &h)
@@ -305,7 +304,7 @@ void AshmemSequence::Map(Holder &h)
     } else {
         mapped = h.object->MapAshmem(prot);
     }
-    trail_.back() += " with " + std::to_string(prot) + (mapped ? "" : " (refused)");
+    trail_.Note(" with " + std::to_string(prot) + (mapped ? "" : " (refused)"));
     const bool allowed = h.open && h.size <= Pages(regionSize_) && MayMap(prot);
     ASSERT_EQ(mapped, allowed) << Where() << ": mask " << mask_ << ", object of " << h.size << " bytes";
     if (!mapped) {
@@ -335,8 +334,7 @@ void AshmemSequence::Write(Holder &h)
     const bool nullData = rng_->Chance(5);
     const std::string data = size > 0 && size <= 4 * page_ ? RandomBytes(static_cast<size_t>(size)) : "";
     const bool written = h.object->WriteToAshmem(nullData ? nullptr : data.data(), size, offset);
-    trail_.back() +=
-        " " + std::to_string(size) + " at " + std::to_string(offset) + (written ? "" : " (refused)");
+    trail_.Note(" " + std::to_string(size) + " at " + std::to_string(offset) + (written ? "" : " (refused)"));
     // The copy's room is what lies from offset on: none at the very end, not
     // even for no bytes.
     const bool allowed = !nullData && h.start != 0 && size >= 0 && offset >= 0 && offset < h.size &&
@@ -357,8 +355,7 @@ void AshmemSequence::Read(Holder &h)
         0, static_cast<int32_t>(rng_->Below(static_cast<uint64_t>(fit) + 1)), fit, fit + 1, -1, INT_MAX};
     const int32_t offset = rng_->Pick(offsets);
     const void *data = h.object->ReadFromAshmem(size, offset);
-    trail_.back() +=
-        " " + std::to_string(size) + " at " + std::to_string(offset) + (data ? "" : " (refused)");
+    trail_.Note(" " + std::to_string(size) + " at " + std::to_string(offset) + (data ? "" : " (refused)"));
     const bool allowed = h.start != 0 && size >= 0 && offset >= 0 &&
                          static_cast<int64_t>(offset) + size <= h.size && (mask_ & PROT_READ) != 0 &&
                          (h.flag & PROT_READ) != 0;
@@ -374,9 +371,9 @@ void AshmemSequence::Read(Holder &h)
 void AshmemSequence::Step(Op op)
 {
     Holder *h = op == Op::PEER_TAKE ? OpenHolder() : AnyHolder();
-    trail_.push_back(std::to_string(step_) + " " + kOpNames[static_cast<int>(op)] +
-                     (h != nullptr ? std::string(" #") + (h == &holders_[0] ? "0" : "1") : "") + " mask " +
-                     std::to_string(mask_));
+    trail_.Add(std::to_string(step_) + " " + kOpNames[static_cast<int>(op)] +
+               (h != nullptr ? std::string(" #") + (h == &holders_[0] ? "0" : "1") : "") + " mask " +
+               std::to_string(mask_));
     const bool needsHolder = op >= Op::MAP && op <= Op::DROP;
     if ((needsHolder || op == Op::PEER_TAKE) && h == nullptr) {
         return;
@@ -412,7 +409,7 @@ void AshmemSequence::Step(Op op)
             static_cast<int>(rng_->Below(8)), mask_, mask_ & ~PROT_WRITE, mask_ | PROT_READ, mask_ | 8, -1};
         const int prot = rng_->Pick(prots);
         const bool set = h->object->SetProtection(prot);
-        trail_.back() += " to " + std::to_string(prot) + (set ? "" : " (refused)");
+        trail_.Note(" to " + std::to_string(prot) + (set ? "" : " (refused)"));
         ASSERT_EQ(set, h->open && Narrows(prot)) << Where();
         if (set) {
             mask_ = prot;
@@ -472,7 +469,7 @@ void AshmemSequence::Step(Op op)
         const int prot =
             rng_->Chance(50) ? mask_ & static_cast<int>(rng_->Below(8)) : static_cast<int>(rng_->Below(8));
         const int result = peer_->Narrow(prot);
-        trail_.back() += " to " + std::to_string(prot);
+        trail_.Note(" to " + std::to_string(prot));
         ASSERT_EQ(result >= 0, Narrows(prot)) << Where();
         if (result >= 0) {
             mask_ = prot;
@@ -558,35 +555,20 @@ void AshmemSequence::RunSeed(uint64_t seed)
     ASSERT_TRUE(peer.Started());
     peer_ = &peer;
     baseFds_ = OpenFds();
-    trail_.clear();
     for (step_ = 0; step_ < kSteps && !HasFailure(); ++step_) {
         Step(region_ ? kOpTable[rng.Below(sizeof kOpTable / sizeof kOpTable[0])] : Op::CREATE);
     }
     DropAll();
     EXPECT_EQ(OpenFds(), baseFds_) << Where();
-    if (HasFailure()) {
-        printf("steps of %s seed %llu:\n", Driver() ? "driver" : "memory file",
-               static_cast<unsigned long long>(seed));
-        for (const std::string &line : trail_) {
-            printf("%s\n", line.c_str());
-        }
-    }
+    trail_.Close(std::string(Driver() ? "driver" : "memory file") + " seed " + std::to_string(seed));
     UtilsLogEnv::Logs().Clear();
 }
 
 TEST_P(AshmemSequence, RandomStepsAgreeWithTheDriver)
 {
-    const SeedRange seeds = SequenceSeeds(kQuickSeeds);
-    const auto start = std::chrono::steady_clock::now();
-    uint64_t seed = seeds.first;
-    for (; seed < seeds.first + seeds.count && !HasFailure(); ++seed) {
-        RunSeed(seed);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printf("shared memory sequences (%s): seeds %llu..%llu, %zu steps, %.1f s%s\n",
-           Driver() ? "driver" : "memory file", static_cast<unsigned long long>(seeds.first),
-           static_cast<unsigned long long>(seed - 1), steps_, seconds,
-           HasFailure() ? " (stopped at the first failing seed)" : "");
+    RunSequenceSeeds(
+        std::string("shared memory sequences (") + (Driver() ? "driver" : "memory file") + ")", kQuickSeeds,
+        [this](uint64_t seed) { RunSeed(seed); }, [this] { return std::to_string(steps_) + " steps"; });
 }
 
 UVO_ASHMEM_SOURCES(AshmemSequence);

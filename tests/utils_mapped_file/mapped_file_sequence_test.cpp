@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
@@ -220,7 +219,7 @@ protected:
     // The last Map was refused for its parameters.
     bool refused_ = false;
     // What this seed did so far, shown when a check fails.
-    std::vector<std::string> trail_;
+    StepTrail trail_;
     size_t stepsChecked_ = 0;
     size_t results_[4] = {};
 
@@ -317,12 +316,11 @@ protected:
         off_t size = 0;
         const ino_t inode = InodeAt(path, &size);
         const int kind = static_cast<int>(rng_->Below(6));
-        trail_.push_back(
-            "  second party: " + std::string(inode == 0 || kind == 3 ? "replaces" : kNames[kind]) + " " +
-            path.substr(path.rfind('/') + 1));
+        trail_.Add("  second party: " + std::string(inode == 0 || kind == 3 ? "replaces" : kNames[kind]) +
+                   " " + path.substr(path.rfind('/') + 1));
         if (inode == 0 || kind == 3) {
             PutFile(path, RandomBytes(RandomLength()));
-            trail_.back() += " (" + std::to_string(contents_[InodeAt(path)].size()) + " bytes)";
+            trail_.Note(" (" + std::to_string(contents_[InodeAt(path)].size()) + " bytes)");
         } else if (kind == 4) {
             ASSERT_EQ(unlink(path.c_str()), 0);
         } else {
@@ -341,7 +339,7 @@ protected:
                                          : static_cast<off_t>(rng_->Below(static_cast<uint64_t>(size) + 1));
                 ASSERT_EQ(ftruncate(fd, length), 0);
                 content.resize(static_cast<size_t>(length), '\0');
-                trail_.back() += " to " + std::to_string(length);
+                trail_.Note(" to " + std::to_string(length));
             }
             close(fd);
             DropCopiesBeyond(inode, content.size());
@@ -846,13 +844,12 @@ void MappedFileSequence::Step(Op op)
     const Held held = HeldFile();
     const off_t limit = rng_->Chance(12) ? rng_->Between(0, (kMaxSpan + 2) * page_) : -1;
     const bool noFds = rng_->Chance(6);
-    trail_.push_back(std::to_string(step_) + " " + kOpNames[static_cast<int>(op)] + " on " +
-                     before.path.substr(before.path.rfind('/') + 1) + " mode " +
-                     std::to_string(int(before.mode)) + " window " + std::to_string(before.offset) + "+" +
-                     std::to_string(before.size) + (before.mapped ? " mapped" : "") +
-                     (before.normed ? " normed" : "") +
-                     (held.fd != -1 ? " fd(" + std::to_string(held.size) + " bytes)" : "") +
-                     (limit >= 0 ? " disk full at " + std::to_string(limit) : "") + (noFds ? " no fds" : ""));
+    trail_.Add(std::to_string(step_) + " " + kOpNames[static_cast<int>(op)] + " on " +
+               before.path.substr(before.path.rfind('/') + 1) + " mode " + std::to_string(int(before.mode)) +
+               " window " + std::to_string(before.offset) + "+" + std::to_string(before.size) +
+               (before.mapped ? " mapped" : "") + (before.normed ? " normed" : "") +
+               (held.fd != -1 ? " fd(" + std::to_string(held.size) + " bytes)" : "") +
+               (limit >= 0 ? " disk full at " + std::to_string(limit) : "") + (noFds ? " no fds" : ""));
     off_t grownTo = -1;
     auto limited = [&](auto body) { Limited(limit, noFds, body); };
     switch (op) {
@@ -1013,13 +1010,7 @@ void MappedFileSequence::RunSeed(uint64_t seed)
     file_.reset();
     EXPECT_EQ(HeldFile().fd, -1) << Where();
     EXPECT_TRUE(FolderMappings().empty()) << Where();
-    if (HasFailure()) {
-        printf("steps of seed %llu:\n", static_cast<unsigned long long>(seed));
-        for (const std::string &line : trail_) {
-            printf("%s\n", line.c_str());
-        }
-    }
-    trail_.clear();
+    trail_.Close("seed " + std::to_string(seed));
     UtilsLogEnv::Logs().Clear();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -1027,18 +1018,13 @@ void MappedFileSequence::RunSeed(uint64_t seed)
 
 TEST_F(MappedFileSequence, RandomStepsAgreeWithTheFiles)
 {
-    const SeedRange seeds = SequenceSeeds(kQuickSeeds);
-    const auto start = std::chrono::steady_clock::now();
-    uint64_t seed = seeds.first;
-    for (; seed < seeds.first + seeds.count && !HasFailure(); ++seed) {
-        RunSeed(seed);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printf("mapped file sequences: seeds %llu..%llu, %zu steps, Map ok/failed/invalid/n.a. %zu/%zu/%zu/%zu, "
-           "%.1f s%s\n",
-           static_cast<unsigned long long>(seeds.first), static_cast<unsigned long long>(seed - 1),
-           stepsChecked_, results_[0], results_[1], results_[2], results_[3], seconds,
-           HasFailure() ? " (stopped at the first failing seed)" : "");
+    RunSequenceSeeds(
+        "mapped file sequences", kQuickSeeds, [this](uint64_t seed) { RunSeed(seed); },
+        [this] {
+            return std::to_string(stepsChecked_) + " steps, Map ok/failed/invalid/n.a. " +
+                   std::to_string(results_[0]) + "/" + std::to_string(results_[1]) + "/" +
+                   std::to_string(results_[2]) + "/" + std::to_string(results_[3]);
+        });
 }
 
 } // namespace
