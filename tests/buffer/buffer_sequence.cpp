@@ -290,10 +290,13 @@ void BufferSequence::Release()
         return;
     }
     const int fd = h.fd;
+    const ino_t inode = h.inode;
     const bool heap = h.heap && h.status == FYRO_BUF_OK;
     held_.erase(held_.begin() + static_cast<long>(index));
     if (heap) {
-        EXPECT_EQ(fcntl(fd, F_GETFD), -1) << Where() << ": heap memory's descriptor left open";
+        // Closed (another thread may have a new file under the number already).
+        EXPECT_TRUE(fcntl(fd, F_GETFD) == -1 || InodeOf(fd) != inode)
+            << Where() << ": heap memory's descriptor left open";
     } else if (fd >= 0) {
         EXPECT_NE(fcntl(fd, F_GETFD), -1) << Where() << ": the caller's descriptor was closed";
     }

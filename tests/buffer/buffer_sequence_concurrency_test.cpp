@@ -29,7 +29,9 @@ TEST_F(BufferSequenceConcurrencyTest, ThreadsOfRandomStepsAgreeWithTheHeap)
             }
             for (int t = 0; t < kThreads; ++t) {
                 threads.emplace_back([&sequences, t] {
-                    for (int step = 0; step < kSteps && !::testing::Test::HasFailure(); ++step) {
+                    // Every step: gtest's failure state cannot be read
+                    // while other threads report.
+                    for (int step = 0; step < kSteps; ++step) {
                         sequences[t]->Step();
                     }
                 });
