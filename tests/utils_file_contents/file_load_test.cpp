@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <uvofyrofw/file_contents.h>
+#include <uvofyrofw/paths.h>
 #include <vector>
 
 namespace {
@@ -319,6 +320,36 @@ TEST_F(FileLoadTest, LoadsAgainByPathOnlyTheDescriptorsOwnFile)
         EXPECT_EQ(text, c.loads ? "own" : "kept");
         close(fd);
     }
+}
+
+// A file deeper than 4096 bytes of path (reached by relative opens) has no
+// name that fits: none is given (a name cut short would be another path),
+// and nothing is loaded by one.
+TEST_F(FileLoadTest, NamesTooLongForTheRoomAreNoNames)
+{
+    const std::string top = dir_.File("deep");
+    ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+    int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string level(200, 'd');
+    size_t length = top.size();
+    while (folder >= 0 && length <= 4096) {
+        EXPECT_EQ(mkdirat(folder, level.c_str(), 0755), 0);
+        const int next = openat(folder, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = next;
+        length += 1 + level.size();
+    }
+    ASSERT_GE(folder, 0);
+    const int fd = openat(folder, "file", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    close(folder);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "deep", 4), 4);
+    EXPECT_EQ(ZETO::GetFileNameByFd(fd), "");
+    std::string text = "kept";
+    EXPECT_FALSE(ZETO::LoadStringFromFdToFile(fd, text));
+    EXPECT_EQ(text, "kept");
+    close(fd);
+    EXPECT_TRUE(ZETO::ForceRemoveDirectory(top));
 }
 
 TEST_F(FileLoadTest, NamesTheFileBehindADescriptor)
