@@ -183,6 +183,8 @@ protected:
         for (off_t i = 0; i < 2 * page_; ++i) {
             guard_[i] = static_cast<char>(0xA5 ^ i);
         }
+        // An emulated process (qemu-user) may not list every mapping.
+        guardListed_ = GuardListed();
         void *range = mmap(nullptr, 4 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(range, MAP_FAILED);
         munmap(range, 4 * page_);
@@ -202,6 +204,7 @@ protected:
     int step_ = 0;
     off_t page_ = 4096;
     char *guard_ = nullptr;
+    bool guardListed_ = false;
     char *free_ = nullptr;
     std::string a_, b_, link_, missing_, noFolder_;
     std::unique_ptr<MappedFile> file_;
@@ -384,15 +387,21 @@ protected:
 
     // --- checks ----------------------------------------------------------------
 
-    void CheckGuard()
+    bool GuardListed() const
     {
-        bool present = false;
         const auto start = reinterpret_cast<uintptr_t>(guard_);
         for (const SelfMapping &m : SelfMappings()) {
-            present = present || (m.start <= start && m.end >= start + 2 * static_cast<uintptr_t>(page_) &&
-                                  m.inode == 0 && m.perms.compare(0, 2, "rw") == 0);
+            if (m.start <= start && m.end >= start + 2 * static_cast<uintptr_t>(page_) && m.inode == 0 &&
+                m.perms.compare(0, 2, "rw") == 0) {
+                return true;
+            }
         }
-        ASSERT_TRUE(present) << Where() << ": the guard pages were replaced";
+        return false;
+    }
+
+    void CheckGuard()
+    {
+        ASSERT_TRUE(!guardListed_ || GuardListed()) << Where() << ": the guard pages were replaced";
         for (off_t i = 0; i < 2 * page_; ++i) {
             ASSERT_EQ(guard_[i], static_cast<char>(0xA5 ^ i)) << Where() << ": guard byte " << i;
         }
