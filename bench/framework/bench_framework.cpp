@@ -1,9 +1,11 @@
 // The framework's cost and concurrency on the host platform, with a kolog
 // reader bound at the log socket (as the log daemon always is on the device,
-// so every record is written), each figure beside its baseline in the same
-// run:
+// so every record that passes the level is written), each figure beside its
+// baseline in the same run:
 //  - per request: FyroProcess against the hand-written direct client doing
-//    the same device work, for every kind, with the cache model off;
+//    the same device work, for every kind, with the cache model off, at the
+//    log level a device runs with (info) and at debug (every record written);
+//  - one log record on the caller's thread;
 //  - parallel throughput: three instances of three different kinds against
 //    one instance, and three instances of one kind against one, with the
 //    emulated device spending a fixed time on every request.
@@ -12,13 +14,14 @@
 #include "host/testing/direct_client.h"
 #include "host/testing/host_fixture.h"
 #include "log_reader.h"
+#include "log_records.h"
 #include "parallel_throughput.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
-#include <uvo_contracts/kolog.h>
 #include <uvo_host/emulator_control.h>
+#include <uvo_host/kolog_control.h>
 #include <vector>
 
 namespace {
@@ -26,13 +29,29 @@ namespace {
 constexpr unsigned DEVICE_TIME_US = 2000;
 constexpr int PARALLEL_REQUESTS = 100;
 
-void FrameworkRequest(benchmark::State &state, fyro_client::FyroKind kind)
+// The largest "one record" time on the caller's thread that meets its target.
+constexpr double LOG_RECORD_TARGET_NS = 500;
+
+struct LevelRun {
+    const char *name; // benchmark prefix: framework_<name>/<kind>
+    int level;
+    double target;   // mt, fe, fet, gr
+    double fmTarget; // fm, whose device work is only a few microseconds
+};
+// At info a request writes its two or three info records; at debug also the
+// buffer layer's two a buffer.
+const LevelRun LEVEL_RUNS[] = {
+    {"info", UVO_KOLOG_LEVEL_INFO, 1.15, 3.5},
+    {"debug", UVO_KOLOG_LEVEL_DEBUG, 1.3, 4.0},
+};
+
+void FrameworkRequest(benchmark::State &state, fyro_client::FyroKind kind, int level)
 {
+    const int previous = uvo_kolog_set_level(level);
     BenchRequest request(kind);
     int id = request.Valid() ? FyroStart(&request.Cfg()) : -1;
     if (id < 0) {
         state.SkipWithError("FyroStart failed");
-        return;
     }
     for (auto _ : state) {
         if (FyroProcess(id, &request.Request()) != 0) {
@@ -40,7 +59,12 @@ void FrameworkRequest(benchmark::State &state, fyro_client::FyroKind kind)
             break;
         }
     }
-    FyroStop(id);
+    if (id >= 0) {
+        FyroStop(id);
+    }
+    // What this run queued is delivered before the next one is timed.
+    uvo_kolog_flush();
+    uvo_kolog_set_level(previous);
 }
 
 void DirectRequest(benchmark::State &state, fyro_client::FyroKind kind)
@@ -60,42 +84,42 @@ void DirectRequest(benchmark::State &state, fyro_client::FyroKind kind)
     }
 }
 
-// One record through the platform log service, the fixed cost behind each
-// of the framework's messages (a request logs several).
-void LogRecord(benchmark::State &state)
-{
-    const ZETO::Kodiag::KologLabel label = {3, 0xD002BA1, "UVO_FYRO"};
-    for (auto _ : state) {
-        ZETO::Kodiag::Kolog::Info(label, "%s:%s:%d: fyroReq instanceId[%d]", "uvo_fyro", "FyroProcess", 1, 1);
-    }
-}
-
 void ReportPerRequest(int argc, char **argv)
 {
     uvo_emu_reset();
     uvo_emu_set_cache_model(0);
     for (const fyro_client::FyroKind &kind : fyro_client::FyroKinds()) {
-        benchmark::RegisterBenchmark((std::string("framework/") + kind.word).c_str(), FrameworkRequest, kind)
-            ->UseRealTime();
+        for (const LevelRun &run : LEVEL_RUNS) {
+            benchmark::RegisterBenchmark((std::string("framework_") + run.name + "/" + kind.word).c_str(),
+                                         FrameworkRequest, kind, run.level)
+                ->UseRealTime();
+        }
         benchmark::RegisterBenchmark((std::string("direct/") + kind.word).c_str(), DirectRequest, kind)
             ->UseRealTime();
     }
-    benchmark::RegisterBenchmark("log_record", LogRecord)->UseRealTime();
+    RegisterLogRecordBenchmarks();
     benchmark::Initialize(&argc, argv);
     uvo_bench::TimedConsoleReporter times(uvo_bench::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&times);
-    std::vector<uvo_bench::BenchPair> pairs;
-    for (const fyro_client::FyroKind &kind : fyro_client::FyroKinds()) {
-        // fm's device work is about 10 us: the import and mapping the
-        // pipeline requires weigh most.
-        const double target = std::string(kind.word) == "fm" ? 5.0 : 1.3;
-        pairs.push_back({std::string("framework/") + kind.word, std::string("direct/") + kind.word, target});
+    for (const LevelRun &run : LEVEL_RUNS) {
+        std::vector<uvo_bench::BenchPair> pairs;
+        for (const fyro_client::FyroKind &kind : fyro_client::FyroKinds()) {
+            const double target = std::string(kind.word) == "fm" ? run.fmTarget : run.target;
+            pairs.push_back({std::string("framework_") + run.name + "/" + kind.word,
+                             std::string("direct/") + kind.word, target});
+        }
+        const std::string note = "per request, " + std::to_string(BENCH_WIDTH) + "x" +
+                                 std::to_string(BENCH_HEIGHT) +
+                                 ", cache model off, a kolog reader bound, log level " + run.name;
+        uvo_bench::PrintRatioTable(times, pairs, note);
     }
-    const std::string note = "per request, " + std::to_string(BENCH_WIDTH) + "x" +
-                             std::to_string(BENCH_HEIGHT) + ", cache model off, a kolog reader bound";
-    uvo_bench::PrintRatioTable(times, pairs, note);
+    uvo_bench::PrintRatioTable(times, LogRecordPairs(),
+                               "one record on the caller's thread, bursts of " + std::to_string(LOG_BURST) +
+                                   " flushed between them; direct: formatted and written at once");
     if (auto record = times.Nanoseconds("log_record")) {
-        std::printf("one log record: %.1f us\n", *record / 1e3);
+        const double ns = *record / LOG_BURST;
+        std::printf("one log record on the caller's thread: %.2f us (target at most %.2f us: %s)\n", ns / 1e3,
+                    LOG_RECORD_TARGET_NS / 1e3, ns <= LOG_RECORD_TARGET_NS ? "met" : "MISSED");
     }
     uvo_emu_reset();
 }

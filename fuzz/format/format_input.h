@@ -66,14 +66,14 @@ inline std::string ConversionFor(FuzzedDataProvider &in, Slot slot)
 {
     switch (slot) {
     case Slot::Int:
-        return Pick(in,
-                    {"d", "i", "u", "o", "x", "X", "c", "hd", "hhd", "hu", "hhx", "I32d", "hC", "hc", "Nd"});
+        return Pick(in, {"d", "i", "u", "o", "x", "X", "c", "hd", "hhd", "hu", "hhx", "I32d", "hC", "hc",
+                         "Nd", "llc"});
     case Slot::LongLong:
         return Pick(in, {"lld", "llu", "llx", "lX", "I64d", "Id", "zd", "jd", "td", "qd", "Lu", "Zo", "ld"});
     case Slot::String:
-        return Pick(in, {"s", "hs", "hS"});
+        return Pick(in, {"s", "hs", "hS", "lls"});
     case Slot::WideString:
-        return Pick(in, {"ls", "ws", "S", "lS"});
+        return Pick(in, {"ls", "ws", "S", "lS", "llS"});
     case Slot::Double:
         return Pick(in, {"f", "e", "g", "E", "G", "F"});
     case Slot::LongDouble:
@@ -81,7 +81,7 @@ inline std::string ConversionFor(FuzzedDataProvider &in, Slot slot)
     case Slot::Pointer:
         return "p";
     case Slot::WideChar:
-        return Pick(in, {"lc", "wc", "C"});
+        return Pick(in, {"lc", "wc", "C", "llC"});
     }
     return "d";
 }

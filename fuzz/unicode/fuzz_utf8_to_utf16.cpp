@@ -4,8 +4,8 @@
 // a prefix of them, and the terminated and allocating forms agree with it.
 #include <uvofyrofw/unicode_conversion.h>
 
+#include "fuzz/support/quiet_log.h"
 #include "fuzz_checks.h"
-#include "quiet_log.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ constexpr char16_t kUnwritten = 0xFFFF - 1;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    unicode_fuzz::QuietLog();
+    fuzz_support::QuietLog();
     return 0;
 }
 

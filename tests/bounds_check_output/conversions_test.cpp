@@ -142,6 +142,24 @@ TEST(Conversions, PointersCharactersAndStrings)
     });
 }
 
+// 'll' sizes integers only: c, s, C and S take the character or string that
+// they take without a modifier (a character is the argument's low byte).
+// The formats are held as values, out of reach of any compile-time format
+// check, which rejects them.
+TEST(Conversions, LongLongLeavesCharactersAndStringsAlone)
+{
+    const char *const f[] = {"[%lls]", "[%-4lls]", "[%.1lls]", "[%llc]", "[%3llc]", "[%llS]", "[%llC]"};
+    ExpectRows({
+        {f[0], Sprintf(f[0], "ab"), "[ab]"},
+        {f[1], Sprintf(f[1], "ab"), "[ab  ]"},
+        {f[2], Sprintf(f[2], "ab"), "[a]"},
+        {f[3], Sprintf(f[3], 0x141), "[A]"},
+        {f[4], Sprintf(f[4], 0x141), "[  A]"},
+        {f[5], Sprintf(f[5], L"wide"), "[wide]"},
+        {f[6], Sprintf(f[6], L'w'), "[w]"},
+    });
+}
+
 TEST(Conversions, FloatingPointIsDelegated)
 {
     ExpectRows({

@@ -98,6 +98,27 @@ TEST_F(Utf8Locale, WideConversions)
     }
 }
 
+// In the wide engine too, 'll' sizes integers only: s and c stay wide, S and
+// C narrow (a character is the argument's low byte). The formats are held as values, away from format checks.
+TEST_F(Utf8Locale, WideEngineLongLongLeavesCharactersAndStringsAlone)
+{
+    const wchar_t *const f[] = {L"[%llS]", L"[%llC]", L"[%lls]", L"[%llc]", L"[%lld]"};
+    const struct {
+        const wchar_t *format;
+        WideResult actual;
+        WideResult expected;
+    } rows[] = {
+        {f[0], SwprintfInto(16, f[0], "ab\xc3\xa9"), {5, L"[ab\u00e9]"}},
+        {f[1], SwprintfInto(16, f[1], 0x142), {3, L"[B]"}},
+        {f[2], SwprintfInto(16, f[2], L"\u00e9t\u00e9"), {5, L"[\u00e9t\u00e9]"}},
+        {f[3], SwprintfInto(16, f[3], L'\u20ac'), {3, L"[\u20ac]"}},
+        {f[4], SwprintfInto(16, f[4], (1LL << 32) + 5), {12, L"[4294967301]"}},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(row.actual, row.expected) << testing::PrintToString(row.format);
+    }
+}
+
 TEST_F(Utf8Locale, WideEngineCutsToCapacity)
 {
     GuardedArray<wchar_t> dest(4);

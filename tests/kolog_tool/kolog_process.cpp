@@ -109,7 +109,17 @@ int KologProcess::Stop()
 
 int KologProcess::Wait()
 {
-    return Reap(0);
+    // Bounded: a reader that does not end by itself is stopped and fails.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pid_ >= 0 && Reap(WNOHANG) == -1 && pid_ >= 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            Reap(0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status_;
 }
 
 std::vector<std::string> KologProcess::OutputLines() const

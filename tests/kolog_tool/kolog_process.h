@@ -21,7 +21,8 @@ public:
     // Sends SIGTERM unless it has exited, and waits. Returns the exit status
     // (128 + signal when killed by one), or -1 when it could not be awaited.
     int Stop();
-    // Waits for the reader to exit by itself; as Stop otherwise.
+    // Waits for the reader to exit by itself, at most 30 seconds; as Stop
+    // otherwise (-1 when it had to be killed).
     int Wait();
 
     std::vector<std::string> OutputLines() const;

@@ -3,8 +3,10 @@
 #include "host_root.h"
 #include "kolog_process.h"
 #include "record_bytes.h"
+#include "scoped_log_level.h"
 
 #include <uvo_contracts/kolog.h>
+#include <uvo_host/kolog_control.h>
 
 #include <uvofyrofw/kolog_base.h>
 
@@ -42,6 +44,7 @@ void SendRaw(const std::string &path, const std::vector<uint8_t> &bytes)
 
 TEST(KologReader, ShowsServiceRecordsWithTheirFields)
 {
+    ScopedLogLevel level(UVO_KOLOG_LEVEL_DEBUG);
     HostRoot root;
     KologProcess reader(root.Place(kSocket), {"--json", "--count", "3"}, root.Path());
     ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
@@ -99,6 +102,7 @@ TEST(KologReader, FiltersByTagLevelAndDomain)
         {{"--tag", "UVO_FYRO", "--level", "I", "--domain", "2ba1"}, {"fw-info", "fw-error"}},
         {{"--tag", "none"}, {}},
     };
+    ScopedLogLevel level(UVO_KOLOG_LEVEL_DEBUG);
     for (const Case &c : cases) {
         HostRoot root;
         std::vector<std::string> options = c.options;
@@ -106,9 +110,13 @@ TEST(KologReader, FiltersByTagLevelAndDomain)
         ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
         Kolog::Info(kFramework, "fw-info");
         Kolog::Error(kFramework, "fw-error");
+        // The service delivers off the caller's thread: flushed here so that
+        // its records come before the library client's.
+        ASSERT_EQ(uvo_kolog_flush(), 0);
         // The service has no warning level; the library's client sends one.
         KologBasePrint(KOLOG_TYPE_CORE, KOLOG_LEVEL_WARN, 0xD001100, "other", "other-warn");
         Kolog::Debug(kOther, "other-debug");
+        ASSERT_EQ(uvo_kolog_flush(), 0);
         ASSERT_EQ(reader.Stop(), 0);
         std::vector<std::string> messages;
         for (const std::string &line : reader.OutputLines())
@@ -145,6 +153,56 @@ TEST(KologReader, ExitsAfterTheTimeoutOfSilence)
     ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
     EXPECT_EQ(reader.Wait(), 0);
     EXPECT_NE(access(root.Place(kSocket).c_str(), F_OK), 0) << "socket file left behind";
+}
+
+TEST(KologReader, RefusesOptionsThatDoNotFit)
+{
+    HostRoot root;
+    const std::string file = root.Path() + "/out.log";
+    const std::vector<std::vector<std::string>> refused = {
+        {"--max-size", "1k"},                 // no file to rotate
+        {"--file", file, "--max-files", "3"}, // nothing rotated
+        {"--file", file, "--max-size", "0"},  // no bound
+        {"--file", file, "--max-size", "5x"}, // no such unit
+        {"--file", file, "--max-size", "1k", "--max-files", "0"},
+        {"--file", ""},
+    };
+    for (const std::vector<std::string> &options : refused) {
+        KologProcess reader(root.Place(kSocket), options, root.Path());
+        EXPECT_EQ(reader.Wait(), 2) << testing::PrintToString(options);
+        EXPECT_THAT(reader.ErrorText(), HasSubstr("usage: kolog")) << testing::PrintToString(options);
+    }
+}
+
+// A reader writing its own file keeps it within the bound while records
+// arrive: what went before is in the older files, in order.
+TEST(KologReader, WritesARotatedFile)
+{
+    ScopedLogLevel level(UVO_KOLOG_LEVEL_DEBUG);
+    HostRoot root;
+    const std::string file = root.Path() + "/out.log";
+    KologProcess reader(root.Place(kSocket), {"--file", file, "--max-size", "1k", "--max-files", "2"},
+                        root.Path());
+    ASSERT_TRUE(reader.Ready()) << reader.ErrorText();
+    for (int i = 0; i < 40; ++i)
+        Kolog::Info(kFramework, "record %02d", i);
+    ASSERT_EQ(uvo_kolog_flush(), 0);
+    ASSERT_EQ(reader.Stop(), 0);
+    std::vector<std::string> lines;
+    for (const std::string &name : {file + ".1", file}) {
+        struct stat st = {};
+        ASSERT_EQ(stat(name.c_str(), &st), 0) << name;
+        EXPECT_LE(st.st_size, 1024) << name;
+        std::ifstream in(name);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(line.rfind(": ") + 2));
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "record 39");
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_LT(lines[i - 1], lines[i]);
+    EXPECT_EQ(access((file + ".2").c_str(), F_OK), -1) << "more files kept than asked";
+    EXPECT_TRUE(reader.OutputLines().empty()) << "lines went to the standard output too";
 }
 
 TEST(KologReader, OwnsItsSocketFile)

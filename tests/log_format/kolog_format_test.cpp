@@ -117,6 +117,20 @@ TEST(KologFormat, DifferencesFromTheBoundedEngine)
     });
 }
 
+// 'll' sizes integers only, here as in the bounded engines; a private
+// conversion takes the same argument. The formats are held as values, away
+// from format checks.
+TEST(KologFormat, LongLongLeavesCharactersAndStringsAlone)
+{
+    const char *const f[] = {"%{public}lls", "%{public}llc", "%{public}llS", "%lls|%{public}d"};
+    ExpectRows({
+        {f[0], LOG_PRIVATE(f[0], "ab"), {2, "ab"}},
+        {f[1], LOG_PRIVATE(f[1], 0x141), {1, "A"}},
+        {f[2], LOG_PRIVATE(f[2], L"wide"), {4, "wide"}},
+        {f[3], LOG_PRIVATE(f[3], "ab", 7), {11, "<private>|7"}},
+    });
+}
+
 TEST(KologFormat, FloatingPoint)
 {
     ExpectRows({

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <uvo_host/kolog_control.h>
 #include <uvofyrofw/kolog_record.h>
 
 namespace {
@@ -35,7 +36,8 @@ bool Decode(const char *data, size_t size, CapturedLog &out)
 
 } // namespace
 
-LogCapture::LogCapture(const std::string &hostRoot) : path_(hostRoot + "/dev/unix/socket/kologInput")
+LogCapture::LogCapture(const std::string &hostRoot)
+    : everyLevel_(UVO_KOLOG_LEVEL_DEBUG), path_(hostRoot + "/dev/unix/socket/kologInput")
 {
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
     unlink(path_.c_str());
@@ -70,6 +72,11 @@ void LogCapture::ReadLoop()
             CollectLocked();
         }
     }
+}
+
+void LogCapture::Settle()
+{
+    uvo_kolog_flush();
 }
 
 void LogCapture::CollectLocked()

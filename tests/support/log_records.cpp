@@ -2,6 +2,7 @@
 
 std::vector<CapturedLog> LogRecords::Records()
 {
+    Settle();
     std::lock_guard<std::mutex> lock(mutex_);
     CollectLocked();
     return records_;
@@ -20,6 +21,7 @@ std::vector<CapturedLog> LogRecords::Matching(const std::string &text, uint32_t 
 
 void LogRecords::Clear()
 {
+    Settle();
     std::lock_guard<std::mutex> lock(mutex_);
     CollectLocked();
     records_.clear();

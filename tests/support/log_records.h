@@ -37,6 +37,9 @@ public:
 protected:
     // Keeps record; called with mutex_ held.
     void KeepLocked(CapturedLog record) { records_.push_back(std::move(record)); }
+    // Makes whatever was logged so far arrive; called without the lock
+    // before the records are read or cleared.
+    virtual void Settle() {}
     // Collects what has arrived but is not kept yet; called with mutex_ held
     // before the records are read or cleared.
     virtual void CollectLocked() {}

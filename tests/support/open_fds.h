@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <iterator>
 #include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -28,7 +29,7 @@ inline bool IsLogServiceSocket(int fd)
 }
 
 // The numbers listed in /proc/self/fd, without the listing's own descriptor.
-inline std::set<int> OpenFds()
+inline std::set<int> EveryOpenFd()
 {
     std::set<int> fds;
     DIR *dir = opendir("/proc/self/fd");
@@ -38,11 +39,21 @@ inline std::set<int> OpenFds()
     const int own = dirfd(dir);
     while (dirent *entry = readdir(dir)) {
         const int fd = atoi(entry->d_name);
-        if (entry->d_name[0] != '.' && fd != own && !IsLogServiceSocket(fd)) {
+        if (entry->d_name[0] != '.' && fd != own) {
             fds.insert(fd);
         }
     }
     closedir(dir);
+    return fds;
+}
+
+// EveryOpenFd without the log service's socket.
+inline std::set<int> OpenFds()
+{
+    std::set<int> fds = EveryOpenFd();
+    for (auto it = fds.begin(); it != fds.end();) {
+        it = IsLogServiceSocket(*it) ? fds.erase(it) : std::next(it);
+    }
     return fds;
 }
 

@@ -136,6 +136,156 @@ TEST_F(TimerTest, OneShotAndPeriodicOfOneIntervalUseTwoDescriptors)
     EXPECT_EQ(NewTimerFds(), 0u);
 }
 
+// A periodic registration beside a pending one-shot of its interval gets a
+// descriptor of its own, which must go with it.
+TEST_F(TimerTest, PeriodicDescriptorsBesideAPendingOneShotGoWithTheirLastRegistration)
+{
+    Timer timer("beside_once", 10);
+    const uint32_t once = timer.Register(recorder_.Tag('o'), 60000, true);
+    for (int i = 0; i < 100; ++i) {
+        const uint32_t periodic = timer.Register(recorder_.Tag('p'), 60000, false);
+        ASSERT_NE(periodic, TIMER_ERR_FAILED);
+        timer.Unregister(periodic);
+    }
+    EXPECT_EQ(NewTimerFds(), 1u) << "only the one-shot's descriptor is left";
+    const uint32_t first = timer.Register(recorder_.Tag('a'), 60000, false);
+    const uint32_t second = timer.Register(recorder_.Tag('b'), 60000, false);
+    EXPECT_EQ(NewTimerFds(), 2u) << "the two periodic registrations share one";
+    timer.Unregister(first);
+    EXPECT_EQ(NewTimerFds(), 2u) << "still used by the second";
+    timer.Unregister(second);
+    EXPECT_EQ(NewTimerFds(), 1u);
+    timer.Unregister(once);
+    EXPECT_EQ(NewTimerFds(), 0u);
+}
+
+// Two threads shut down at once, or one joins after another detached, while
+// a callback runs: no Shutdown(true) returns before the callback has ended.
+TEST_F(TimerTest, EveryJoiningShutdownWaitsForTheRunningCallback)
+{
+    for (bool firstJoins : {true, false}) {
+        for (int round = 0; round < 5; ++round) {
+            Timer timer("two_shutdowns", -1);
+            ASSERT_EQ(timer.Setup(), TIMER_OK);
+            std::atomic<bool> inCallback{false};
+            std::atomic<bool> entered{false};
+            timer.Register(
+                [&] {
+                    inCallback = true;
+                    entered = true;
+                    std::this_thread::sleep_for(50ms);
+                    inCallback = false;
+                },
+                1, true);
+            ASSERT_TRUE(Eventually([&] { return entered.load(); }));
+            std::atomic<int> early{0};
+            auto join = [&] {
+                timer.Shutdown(true);
+                early += inCallback.load() ? 1 : 0;
+            };
+            if (firstJoins) {
+                std::thread other(join);
+                join();
+                other.join();
+            } else {
+                timer.Shutdown(false);
+                join();
+            }
+            EXPECT_EQ(early.load(), 0) << (firstJoins ? "two joins at once" : "a join after a detach");
+        }
+    }
+}
+
+// With no descriptor free, Setup cannot make what wakes the loop: it fails
+// instead of starting a loop that nothing could stop. A loop started before
+// still shuts down, and a timer that had its wake-up sets up again.
+//
+// Under the limit nothing new is made but what the library makes: the first
+// look of UndefinedBehaviorSanitizer at an object's dynamic type needs a
+// descriptor (it probes memory through a pipe), so one whole life of a timer
+// before the limit shows it every type, and the thread that shuts down is
+// started before.
+TEST_F(TimerTest, WithoutAFreeDescriptorNothingHangs)
+{
+    {
+        Timer shown("no_fds_shown", -1);
+        ASSERT_EQ(shown.Setup(), TIMER_OK);
+        shown.Shutdown(true);
+    }
+    enum Start { kBeforeTheLimit, kUnderTheLimit, kAgainUnderTheLimit };
+    for (Start start : {kBeforeTheLimit, kUnderTheLimit, kAgainUnderTheLimit}) {
+        auto *timer = new Timer("no_fds_stop", -1);
+        if (start != kUnderTheLimit) {
+            ASSERT_EQ(timer->Setup(), TIMER_OK);
+        }
+        if (start == kAgainUnderTheLimit) {
+            timer->Shutdown(true);
+        }
+        // Left behind with the timer (leaked) rather than freed under a
+        // thread that hangs in its Shutdown.
+        struct Stage {
+            std::atomic<bool> go{false};
+            std::atomic<bool> done{false};
+        };
+        auto *stage = new Stage;
+        std::thread([timer, stage] {
+            while (!stage->go.load()) {
+                std::this_thread::sleep_for(1ms);
+            }
+            timer->Shutdown(true);
+            delete timer;
+            stage->done = true;
+        }).detach();
+        uint32_t setup = TIMER_OK;
+        bool prompt = false;
+        {
+            NoMoreFds limit;
+            ASSERT_TRUE(limit.Active());
+            if (start != kBeforeTheLimit) {
+                setup = timer->Setup();
+            }
+            std::this_thread::sleep_for(20ms); // let the loop enter its wait
+            stage->go = true;
+            prompt = Eventually([stage] { return stage->done.load(); });
+        }
+        EXPECT_TRUE(prompt) << "case " << start;
+        EXPECT_EQ(setup, start == kUnderTheLimit ? TIMER_ERR_FAILED : TIMER_OK) << "case " << start;
+        if (prompt) {
+            delete stage;
+        }
+    }
+    EXPECT_EQ(NewTimerFds(), 0u);
+}
+
+// A service's life without a fault: no warning and no error, whichever way
+// it ends.
+TEST_F(TimerTest, AFaultlessLifeWritesNoWarning)
+{
+    for (int timeout : {-1, 10}) {
+        for (bool unregisterFirst : {true, false}) {
+            auto timer = std::make_unique<Timer>("faultless", timeout);
+            ASSERT_EQ(timer->Setup(), TIMER_OK);
+            const uint32_t a = timer->Register(recorder_.Tag('a'), 5, false);
+            const uint32_t b = timer->Register(recorder_.Tag('b'), 5, false);
+            const uint32_t c = timer->Register(recorder_.Tag('c'), 3, false);
+            timer->Register(recorder_.Tag('o'), 1, true);
+            ASSERT_TRUE(Eventually([&] { return recorder_.Count('o') == 1 && recorder_.Count('c') >= 2; }));
+            if (unregisterFirst) {
+                for (uint32_t id : {a, b, c}) {
+                    timer->Unregister(id);
+                }
+            }
+            timer->Shutdown(true);
+            ASSERT_EQ(timer->Setup(), TIMER_OK);
+            timer->Shutdown(false);
+            timer.reset();
+        }
+    }
+    for (const CapturedLog &record : logs_->Records()) {
+        EXPECT_LT(record.level, WARN) << record.message;
+    }
+}
+
 TEST_F(TimerTest, SetupOnceAtATimeAndShutdownBeforeSetupDoesNothing)
 {
     Timer timer("lifecycle", 10);
@@ -184,10 +334,16 @@ TEST_F(TimerTest, ZeroIntervalRunsAtOnce)
     Timer timer("zero", -1);
     ASSERT_EQ(timer.Setup(), TIMER_OK);
     timer.Register(recorder_.Tag('z'), 0, true);
-    timer.Register(recorder_.Tag('p'), 0, false); // no period: once as well
+    const uint32_t periodic = timer.Register(recorder_.Tag('p'), 0, false); // no period: once as well
     EXPECT_TRUE(Eventually([&] { return recorder_.Count('z') == 1 && recorder_.Count('p') == 1; }));
+    // Its descriptor is spent: a later one of interval 0 runs on its own.
+    const uint32_t later = timer.Register(recorder_.Tag('q'), 0, false);
+    EXPECT_TRUE(Eventually([&] { return recorder_.Count('q') == 1; }));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(recorder_.Tags().size(), 2u);
+    EXPECT_EQ(recorder_.Tags().size(), 3u);
+    timer.Unregister(periodic);
+    timer.Unregister(later);
+    EXPECT_TRUE(Eventually([&] { return NewTimerFds() == 0; }));
     timer.Shutdown(true);
 }
 
@@ -349,7 +505,7 @@ TEST_F(TimerTest, ThreadsRegisterAndUnregisterWhileTheLoopRuns)
     }
     EXPECT_EQ(failures.load(), 0);
     EXPECT_TRUE(FinishesInTime([&] { timer.Shutdown(true); }));
-    EXPECT_EQ(NewTimerFds(), 1u) << "only the wake-up timer of the shutdown is left";
+    EXPECT_EQ(NewTimerFds(), 0u);
 }
 
 // DoRegister is the seam to the reactor: a refusal there fails Register.

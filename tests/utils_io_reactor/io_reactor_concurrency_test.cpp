@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <future>
 #include <memory>
 #include <thread>
@@ -71,14 +72,58 @@ TEST(IOReactorConcurrency, HandlerAddedWhileTheLoopWaitsWithoutLimitIsCalled)
     EXPECT_TRUE(loop.Stop());
 }
 
-TEST(IOReactorConcurrency, AnEndlessLoopWithoutHandlersEndsOnStop)
+// Runs reactor.Run(timeout) on a thread of its own for span, then stops it
+// (wake, if given, ends a wait without limit). The loop thread's CPU time
+// meanwhile, or a negative time when the loop did not end within the bound.
+// A loop that waits uses next to none; one that spins uses most of span.
+std::chrono::nanoseconds LoopCpuTime(IOEventReactor &reactor, int timeout, std::chrono::milliseconds span,
+                                     const EventFd *wake = nullptr)
 {
-    IOEventReactor reactor;
-    ASSERT_EQ(reactor.SetUp(), IO_OK);
-    auto loop = std::async(std::launch::async, [&] { reactor.Run(-1); });
-    std::this_thread::sleep_for(10ms);
+    std::chrono::nanoseconds used{-1};
+    auto loop = std::async(std::launch::async, [&] {
+        reactor.Run(timeout);
+        timespec cpu = {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        used = std::chrono::seconds(cpu.tv_sec) + std::chrono::nanoseconds(cpu.tv_nsec);
+    });
+    std::this_thread::sleep_for(span);
     reactor.StopLoop();
-    EXPECT_EQ(loop.wait_for(kBound), std::future_status::ready);
+    if (wake != nullptr) {
+        wake->Signal();
+    }
+    return EndsInTime(loop) ? used : std::chrono::nanoseconds{-1};
+}
+
+constexpr auto kSpan = 300ms;
+// Far above what a waiting loop uses, far below what a spinning one does
+// even on a loaded machine.
+constexpr auto kMostCpu = kSpan / 4;
+
+// Nothing to wait for (no handler for an endless wait, or dispatch off):
+// the loop sleeps until that changes, and StopLoop still ends it at once.
+TEST(IOReactorConcurrency, ALoopWithNothingToDoWaitsAndEndsOnStop)
+{
+    const struct {
+        const char *name;
+        int timeout;
+        bool disabled;
+    } cases[] = {{"endless, no handler", -1, false},
+                 {"endless, dispatch disabled", -1, true},
+                 {"timed, dispatch disabled", 10, true}};
+    for (const auto &c : cases) {
+        IOEventReactor reactor;
+        ASSERT_EQ(reactor.SetUp(), IO_OK);
+        EventFd fd; // always writable: a handler on it would be called at every pass
+        IOEventHandler handler(fd.Fd(), IO_WRITE, [] {});
+        if (c.disabled) {
+            reactor.DisableDispatch();
+            ASSERT_EQ(reactor.AddHandler(&handler), IO_OK);
+        }
+        const auto used = LoopCpuTime(reactor, c.timeout, kSpan);
+        EXPECT_GE(used.count(), 0) << c.name << ": StopLoop did not end the loop";
+        EXPECT_LT(used, kMostCpu) << c.name;
+        reactor.CleanUp();
+    }
 }
 
 TEST(IOReactorConcurrency, DisabledDispatchHoldsEventsUntilEnabled)
@@ -102,6 +147,61 @@ TEST(IOReactorConcurrency, DisabledDispatchHoldsEventsUntilEnabled)
     reactor.StopLoop();
     EXPECT_EQ(loop.wait_for(kBound), std::future_status::ready);
     EXPECT_TRUE(handler.Stop(&reactor));
+}
+
+// Level-triggered reports that no handler of the descriptor takes (a
+// hang-up nobody reads or closes on, a handler without a callback, interest
+// changed without Update) must not make the loop spin; a handler that can
+// take an event still gets it.
+TEST(IOReactorConcurrency, EventsNoHandlerTakesDoNotMakeTheLoopSpin)
+{
+    enum Kind { kHangUpNobodyTakes, kNoCallback, kInterestDroppedWithoutUpdate };
+    for (Kind kind : {kHangUpNobodyTakes, kNoCallback, kInterestDroppedWithoutUpdate}) {
+        IOEventReactor reactor;
+        ASSERT_EQ(reactor.SetUp(), IO_OK);
+        EventFd wake;
+        IOEventHandler waker(wake.Fd(), IO_READ, [&] { wake.Reset(); });
+        ASSERT_EQ(reactor.AddHandler(&waker), IO_OK);
+        Pipe pipe;
+        EventFd always; // always writable, readable once signalled
+        std::atomic<int> reads{0};
+        IOEventHandler handler;
+        if (kind == kHangUpNobodyTakes) {
+            handler.SetFd(pipe.ReadFd());
+            handler.SetEvents(IO_ERROR);
+            handler.SetCallback([] {});
+            pipe.CloseWrite();
+        } else if (kind == kNoCallback) {
+            handler.SetFd(pipe.ReadFd());
+            handler.SetEvents(IO_READ);
+            ASSERT_TRUE(pipe.Write());
+        } else {
+            handler.SetFd(always.Fd());
+            handler.SetEvents(IO_READ | IO_WRITE);
+            handler.SetCallback([&] {
+                if (always.Reset()) {
+                    ++reads;
+                }
+            });
+        }
+        ASSERT_EQ(reactor.AddHandler(&handler), IO_OK);
+        if (kind == kInterestDroppedWithoutUpdate) {
+            handler.DisableWrite(); // epoll still reports writable
+        }
+        const auto used = LoopCpuTime(reactor, -1, kSpan, &wake);
+        EXPECT_GE(used.count(), 0) << "case " << kind;
+        EXPECT_LT(used, kMostCpu) << "case " << kind;
+        if (kind == kInterestDroppedWithoutUpdate) {
+            // The reader's own interest is still served.
+            ASSERT_TRUE(always.Signal());
+            ASSERT_EQ(reactor.SetUp(), IO_OK); // loop ready again
+            auto loop = std::async(std::launch::async, [&] { reactor.Run(5); });
+            EXPECT_TRUE(Eventually([&] { return reads.load() == 1; }));
+            reactor.StopLoop();
+            EXPECT_TRUE(EndsInTime(loop));
+        }
+        EXPECT_EQ(reactor.CleanUp(), IO_OK);
+    }
 }
 
 // Threads start, update and stop handlers of their own descriptors while the

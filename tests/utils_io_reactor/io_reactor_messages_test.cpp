@@ -50,6 +50,31 @@ TEST_F(IOReactorMessages, RefusedOperationsSayWhy)
     EXPECT_TRUE(handler.Stop(&reactor_));
 }
 
+// Cleaning slots that hold no handler, or whose handlers have gone, is no
+// warning: a reactor used without a fault writes no record at all, however
+// large its table has grown.
+TEST_F(IOReactorMessages, AFaultlessLifeWritesNothing)
+{
+    EventFd source;
+    const int fd = fcntl(source.Fd(), F_DUPFD_CLOEXEC, 300);
+    ASSERT_GE(fd, 300);
+    {
+        IOEventReactor reactor;
+        ASSERT_EQ(reactor.SetUp(), IO_OK);
+        EXPECT_EQ(reactor.CleanUp(), IO_OK);
+        IOEventHandler handler(fd, IO_READ | IO_WRITE, [] {});
+        ASSERT_TRUE(handler.Start(&reactor));
+        ASSERT_TRUE(handler.Stop(&reactor));
+        ASSERT_TRUE(handler.Start(&reactor));
+        EXPECT_EQ(reactor.Clean(fd), IO_OK);
+        EXPECT_EQ(reactor.Clean(fd), IO_OK);
+        EXPECT_EQ(reactor.CleanUp(), IO_OK);
+        ASSERT_TRUE(handler.Start(&reactor));
+    } // the destructor cleans every slot once more
+    close(fd);
+    EXPECT_EQ(Logged("", 0), 0u);
+}
+
 TEST_F(IOReactorMessages, ABackendRefusalIsReportedAtEveryLevel)
 {
     // epoll does not watch regular files.

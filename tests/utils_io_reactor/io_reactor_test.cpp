@@ -1,13 +1,19 @@
 // The I/O event reactor on one thread: registration with epoll (checked in
 // the kernel's own listing), the per-descriptor lists and their dispatch.
+#include "bounded_wait.h"
 #include "event_fds.h"
 
 #include <uvofyrofw/io_reactor.h>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -71,9 +77,12 @@ TEST_P(EpollToReactor, MapsReportedBitsToEvents)
 INSTANTIATE_TEST_SUITE_P(
     Bits, EpollToReactor,
     testing::Values(BitsCase{IO_READ, EPOLLIN}, BitsCase{IO_READ, EPOLLPRI}, BitsCase{IO_READ, EPOLLRDHUP},
-                    BitsCase{IO_WRITE, EPOLLOUT}, BitsCase{IO_CLOSE, EPOLLHUP},
-                    BitsCase{IO_READ, EPOLLHUP | EPOLLIN}, BitsCase{IO_ERROR, EPOLLERR},
-                    BitsCase{IO_CLOSE | IO_ERROR | IO_WRITE, EPOLLHUP | EPOLLERR | EPOLLOUT},
+                    BitsCase{IO_WRITE, EPOLLOUT},
+                    // A hang-up is also the readers' end of input; an error
+                    // is also what readers and writers are told next.
+                    BitsCase{IO_CLOSE | IO_READ, EPOLLHUP}, BitsCase{IO_READ, EPOLLHUP | EPOLLIN},
+                    BitsCase{IO_ERROR | IO_READ | IO_WRITE, EPOLLERR},
+                    BitsCase{IO_CLOSE | IO_ERROR | IO_READ | IO_WRITE, EPOLLHUP | EPOLLERR | EPOLLOUT},
                     BitsCase{IO_NONE, 0}));
 
 TEST_F(IOReactorTest, RegistersTheUnionOfInterestsAndCallsOnlyMatchingHandlers)
@@ -255,24 +264,148 @@ TEST_F(IOReactorTest, HandlersOfOneDescriptorRunNewestFirstWhenEnabledWithACallb
     EXPECT_EQ(reactor_.CleanUp(), IO_OK);
 }
 
-// A hang-up without pending data reaches close handlers only; with data
-// left it is a read event.
-TEST_F(IOReactorTest, PeerHangUpReachesCloseHandlers)
+// A hang-up without pending data reaches close handlers and, as the end of
+// input, readers: their read returns 0. With data left it is a read event.
+TEST_F(IOReactorTest, PeerHangUpReachesReadersAndCloseHandlers)
 {
     for (bool pending : {false, true}) {
         Pipe pipe;
+        ssize_t readResult = -2;
         auto closer = Recording(pipe.ReadFd(), IO_CLOSE, 1);
-        auto reader = Recording(pipe.ReadFd(), IO_READ, 2);
+        IOEventHandler reader(pipe.ReadFd(), IO_READ, [&] {
+            calls_.push_back(2);
+            char byte;
+            readResult = read(pipe.ReadFd(), &byte, 1);
+        });
         ASSERT_EQ(reactor_.AddHandler(closer.get()), IO_OK);
-        ASSERT_EQ(reactor_.AddHandler(reader.get()), IO_OK);
+        ASSERT_EQ(reactor_.AddHandler(&reader), IO_OK);
         if (pending) {
             ASSERT_TRUE(pipe.Write());
         }
         pipe.CloseWrite();
         calls_.clear();
         RunOnePass();
-        EXPECT_EQ(calls_, std::vector<int>{pending ? 2 : 1}) << "pending data: " << pending;
+        EXPECT_EQ(calls_, (pending ? std::vector<int>{2} : std::vector<int>{2, 1})) << "pending: " << pending;
+        EXPECT_EQ(readResult, pending ? 1 : 0) << "pending: " << pending;
         EXPECT_EQ(reactor_.Clean(pipe.ReadFd()), IO_OK);
+    }
+}
+
+// A connected datagram socket whose peer port is closed: the error epoll
+// reports reaches the reader, whose receive returns it.
+TEST_F(IOReactorTest, ASocketErrorReachesTheReader)
+{
+    const auto loopback = [](int fd, in_port_t port) {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = port;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return std::make_pair(fd, address);
+    };
+    // A port that nobody listens on: bound once, then closed.
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(probe, 0);
+    auto [probeFd, closedPort] = loopback(probe, 0);
+    ASSERT_EQ(bind(probeFd, reinterpret_cast<sockaddr *>(&closedPort), sizeof closedPort), 0);
+    socklen_t length = sizeof closedPort;
+    ASSERT_EQ(getsockname(probeFd, reinterpret_cast<sockaddr *>(&closedPort), &length), 0);
+    close(probeFd);
+
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&closedPort), sizeof closedPort), 0);
+    int receiveErrno = 0;
+    IOEventHandler reader(fd, IO_READ, [&] {
+        char byte;
+        if (recv(fd, &byte, 1, 0) == -1) {
+            receiveErrno = errno;
+        }
+    });
+    ASSERT_EQ(reactor_.AddHandler(&reader), IO_OK);
+    ASSERT_EQ(send(fd, "x", 1, 0), 1);
+    pollfd pending = {fd, 0, 0};
+    ASSERT_TRUE(Eventually([&] { return poll(&pending, 1, 0) == 1 && (pending.revents & POLLERR) != 0; }));
+    RunOnePass();
+    EXPECT_EQ(receiveErrno, ECONNREFUSED);
+    EXPECT_EQ(reactor_.RemoveHandler(&reader), IO_OK);
+    close(fd);
+}
+
+// Makes fd the number of a descriptor of its own (a duplicate of source)
+// unless it is that already; the descriptor to close afterwards, or -1.
+int Occupy(int fd, int source)
+{
+    if (source == fd) {
+        return -1;
+    }
+    return dup3(source, fd, O_CLOEXEC) == fd ? fd : -2;
+}
+
+// Closing a descriptor takes it out of epoll; handlers stopped (or
+// destroyed) only afterwards must not leave the reactor believing the number
+// is registered, nor register what has the number now, or the next handler
+// on the reused number is never called.
+TEST_F(IOReactorTest, ADescriptorClosedUnderItsHandlersLeavesItsNumberUsable)
+{
+    const struct {
+        const char *name;
+        bool destroyed; // instead of stopped
+        bool reused;    // the number goes to another descriptor before the stops
+        bool withdrawn; // after a hang-up nobody took
+    } cases[] = {{"stopped after the close", false, false, false},
+                 {"stopped once the number went to another descriptor", false, true, false},
+                 {"withdrawn for a hang-up, closed, then stopped", false, false, true},
+                 {"destroyed, then closed", true, false, false}};
+    for (const auto &c : cases) {
+        auto pipe = std::make_unique<Pipe>();
+        const int number = pipe->ReadFd();
+        auto first = Recording(number, c.withdrawn ? IO_ERROR : IO_READ, 1);
+        auto second = Recording(number, c.withdrawn ? IO_WRITE : IO_CLOSE, 2);
+        ASSERT_EQ(reactor_.AddHandler(first.get()), IO_OK);
+        ASSERT_EQ(reactor_.AddHandler(second.get()), IO_OK);
+        if (c.withdrawn) {
+            pipe->CloseWrite();
+            RunOnePass();
+            EXPECT_EQ(EpollEventsOf(number), -1) << c.name;
+        }
+        if (c.destroyed) {
+            first.reset(); // each unlinks itself, leaving the registration
+            second.reset();
+        }
+        pipe.reset();
+        std::unique_ptr<EventFd> other;
+        int occupied = -1;
+        if (c.reused) {
+            other = std::make_unique<EventFd>();
+            occupied = Occupy(number, other->Fd());
+            ASSERT_NE(occupied, -2);
+        }
+        if (!c.destroyed) {
+            EXPECT_EQ(reactor_.RemoveHandler(first.get()), IO_OK) << c.name;
+            EXPECT_EQ(EpollEventsOf(number), -1) << c.name << ": what has the number now is not registered";
+            EXPECT_EQ(reactor_.RemoveHandler(second.get()), IO_OK) << c.name;
+        }
+        if (occupied >= 0) {
+            close(occupied);
+        }
+        other.reset();
+        EXPECT_EQ(reactor_.Clean(number), IO_OK) << c.name;
+        EXPECT_EQ(reactor_.CleanUp(), IO_OK) << c.name;
+
+        Pipe reused; // the kernel hands the lowest free number out again
+        const int duplicate = Occupy(number, reused.ReadFd());
+        ASSERT_NE(duplicate, -2);
+        auto fresh = Recording(number, IO_READ, 3);
+        ASSERT_EQ(reactor_.AddHandler(fresh.get()), IO_OK);
+        ASSERT_TRUE(reused.Write());
+        calls_.clear();
+        RunOnePass();
+        EXPECT_EQ(calls_, std::vector<int>{3}) << c.name;
+        EXPECT_EQ(reactor_.RemoveHandler(fresh.get()), IO_OK);
+        EXPECT_EQ(EpollEventsOf(number), -1);
+        if (duplicate >= 0) {
+            close(duplicate);
+        }
     }
 }
 

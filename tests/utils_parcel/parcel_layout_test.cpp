@@ -286,6 +286,52 @@ TEST(ParcelPositionsTest, RewindAndSizes)
     EXPECT_EQ(parcel.BasicReadBuffer(4), nullptr);
 }
 
+// A data size declared ahead of the write cursor: writes inside the data
+// overwrite it, and only a write past its end extends it, so the data never
+// outgrows the block and the readers stay inside it.
+TEST(ParcelPositionsTest, DataDeclaredAheadOfTheCursorStaysInTheBlock)
+{
+    Parcel parcel;
+    ASSERT_TRUE(parcel.WriteInt32(1));
+    ASSERT_TRUE(parcel.SetDataSize(parcel.GetDataCapacity()));
+    ASSERT_EQ(parcel.GetDataSize(), 64u);
+    while (parcel.GetWritableBytes() > 0) {
+        ASSERT_TRUE(parcel.WriteInt32(2));
+        ASSERT_LE(parcel.GetDataSize(), parcel.GetDataCapacity());
+    }
+    EXPECT_EQ(parcel.GetDataSize(), 64u);
+    EXPECT_EQ(parcel.ReadInt32(), 1);
+    for (int i = 1; i < 16; ++i) {
+        EXPECT_EQ(parcel.ReadInt32(), 2) << i;
+    }
+    EXPECT_EQ(parcel.GetReadableBytes(), 0u);
+    EXPECT_EQ(parcel.ReadString(), "");
+    ASSERT_TRUE(parcel.WriteInt32(3));
+    EXPECT_EQ(parcel.GetDataSize(), 68u);
+    EXPECT_EQ(parcel.ReadInt32(), 3);
+}
+
+// A data size set below the write cursor cuts the data there, as
+// RewindWrite does: the next write follows the data, and no smaller block
+// can leave the cursor behind its end.
+TEST(ParcelPositionsTest, SetDataSizeBelowTheCursorCutsTheData)
+{
+    Parcel parcel;
+    ASSERT_TRUE(parcel.WriteInt32(1));
+    ASSERT_TRUE(parcel.WriteInt32(2));
+    ASSERT_TRUE(parcel.WriteInt32(3));
+    ASSERT_TRUE(parcel.SetDataSize(4));
+    EXPECT_EQ(parcel.GetWritePosition(), 4u);
+    ASSERT_TRUE(parcel.WriteInt32(9));
+    EXPECT_EQ(DataOf(parcel), (Bytes{1, 0, 0, 0, 9, 0, 0, 0}));
+
+    ASSERT_TRUE(parcel.SetDataSize(0));
+    ASSERT_TRUE(parcel.SetDataCapacity(4));
+    EXPECT_EQ(parcel.GetWritePosition(), 0u);
+    ASSERT_TRUE(parcel.WriteInt32(5));
+    EXPECT_EQ(DataOf(parcel), (Bytes{5, 0, 0, 0}));
+}
+
 TEST(ParcelPositionsTest, ShortReadsDoNotMove)
 {
     Parcel parcel;

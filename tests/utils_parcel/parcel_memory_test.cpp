@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -41,6 +42,55 @@ public:
 private:
     int &live_;
     bool failAlloc_;
+};
+
+// The blocks an allocator made, and the calls it got about any other.
+struct BlockLedger {
+    std::set<void *> blocks;
+    int foreign = 0;
+    int destroyed = 0;
+};
+
+// malloc-based; a block it did not make is counted and left alone.
+class LedgerAllocator : public ZETO::Allocator {
+public:
+    explicit LedgerAllocator(BlockLedger &ledger) : ledger_(ledger) {}
+    ~LedgerAllocator() override { ++ledger_.destroyed; }
+    void *Realloc(void *data, size_t size) override
+    {
+        if (data != nullptr && !Made(data)) {
+            return nullptr;
+        }
+        void *grown = realloc(data, size);
+        if (grown != nullptr) {
+            ledger_.blocks.erase(data);
+            ledger_.blocks.insert(grown);
+        }
+        return grown;
+    }
+    void *Alloc(size_t size) override
+    {
+        void *block = malloc(size);
+        ledger_.blocks.insert(block);
+        return block;
+    }
+    void Dealloc(void *data) override
+    {
+        if (data != nullptr && Made(data)) {
+            ledger_.blocks.erase(data);
+            free(data);
+        }
+    }
+
+private:
+    bool Made(void *block)
+    {
+        const bool made = ledger_.blocks.count(block) != 0;
+        ledger_.foreign += made ? 0 : 1;
+        return made;
+    }
+
+    BlockLedger &ledger_;
 };
 
 TEST(ReadOnlyParcelTest, ParseFromWrapsForeignMemory)
@@ -144,6 +194,48 @@ TEST(AllocatorTest, SetAllocatorRefusals)
     int emptyLive = 0;
     EXPECT_TRUE(empty.SetAllocator(new CountingAllocator(emptyLive)));
     EXPECT_EQ(emptyLive, 0);
+}
+
+// A buffer that holds no data is still a block of the old allocator: it
+// goes back to that allocator, and the new one only sees its own blocks.
+TEST(AllocatorTest, SetAllocatorOnAnEmptiedBuffer)
+{
+    BlockLedger before;
+    BlockLedger after;
+    {
+        Parcel parcel(new LedgerAllocator(before));
+        ASSERT_TRUE(parcel.WriteInt32(1));
+        ASSERT_TRUE(parcel.RewindWrite(0));
+        ASSERT_TRUE(parcel.SetAllocator(new LedgerAllocator(after)));
+        EXPECT_TRUE(before.blocks.empty());
+        EXPECT_EQ(before.destroyed, 1);
+        EXPECT_EQ(parcel.GetData(), 0u);
+        EXPECT_EQ(parcel.GetDataCapacity(), 0u);
+        ASSERT_TRUE(parcel.WriteInt32(2));
+        EXPECT_EQ(after.blocks.size(), 1u);
+        EXPECT_EQ(parcel.ReadInt32(), 2);
+    }
+    EXPECT_EQ(before.foreign, 0);
+    EXPECT_EQ(after.foreign, 0);
+    EXPECT_TRUE(after.blocks.empty());
+}
+
+// A refused allocator stays the caller's: the parcel neither deletes nor
+// keeps it, and goes on with its own.
+TEST(AllocatorTest, ARefusedAllocatorStaysWithTheCaller)
+{
+    BlockLedger own;
+    Parcel parcel(new LedgerAllocator(own));
+    ASSERT_TRUE(parcel.WriteInt32(5));
+    int live = 0;
+    auto *failing = new CountingAllocator(live, true);
+    EXPECT_FALSE(parcel.SetAllocator(failing));
+    delete failing;
+    ASSERT_TRUE(parcel.WriteBuffer(Bytes(100).data(), 100));
+    EXPECT_EQ(own.blocks.size(), 1u);
+    EXPECT_EQ(own.foreign, 0);
+    EXPECT_EQ(own.destroyed, 0);
+    EXPECT_EQ(parcel.ReadInt32(), 5);
 }
 
 TEST(AllocatorTest, DefaultAllocator)

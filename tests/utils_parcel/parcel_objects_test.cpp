@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using ZETO::Parcel;
@@ -32,6 +35,25 @@ private:
     int *destroyed_;
     bool fail_;
 };
+
+// A remote object that flattens a remote child, and then may fail.
+class Parent : public Parcelable {
+public:
+    Parent(const Parcelable &child, bool fail) : Parcelable(true), child_(child), fail_(fail) {}
+    bool Marshal(Parcel &parcel) const override { return parcel.WriteParcelable(&child_) && !fail_; }
+
+private:
+    const Parcelable &child_;
+    bool fail_;
+};
+
+// The offsets recorded, in table order.
+std::vector<uint64_t> OffsetsOf(Parcel &parcel)
+{
+    const auto *table = reinterpret_cast<const uint64_t *>(parcel.GetObjectOffsets());
+    return table == nullptr ? std::vector<uint64_t>()
+                            : std::vector<uint64_t>(table, table + parcel.GetOffsetsSize());
+}
 
 TEST(ParcelableTest, MarkerThenTheObject)
 {
@@ -72,6 +94,38 @@ TEST(ParcelableTest, FailingRemoteObjectIsRolledBack)
     EXPECT_EQ(parcel.GetWritePosition(), 4u);
     EXPECT_EQ(parcel.GetDataSize(), 4u);
     EXPECT_EQ(parcel.GetOffsetsSize(), 0u);
+}
+
+// The child's offset goes with the data it pointed at: plain data written
+// there later is no object.
+TEST(ParcelableTest, FailingRemoteParentTakesItsChildAlong)
+{
+    Parcel parcel;
+    ASSERT_TRUE(parcel.WriteInt32(3));
+    Item child(9, true);
+    Parent parent(child, true);
+    EXPECT_FALSE(parcel.WriteParcelable(&parent));
+    EXPECT_EQ(parcel.GetDataSize(), 4u);
+    EXPECT_EQ(OffsetsOf(parcel), std::vector<uint64_t>());
+
+    ASSERT_TRUE(parcel.WriteBuffer(Bytes(32, 0xEE).data(), 32));
+    ASSERT_TRUE(parcel.RewindRead(12)); // where the child lay
+    EXPECT_FALSE(parcel.CheckOffsets());
+}
+
+// The child takes a table entry while the parent is being flattened; the
+// parent's offset is still recorded when the table was one entry short.
+TEST(ParcelableTest, RemoteParentAndChildBothRecordedInAFullTable)
+{
+    Parcel parcel;
+    Item first(1, true);
+    ASSERT_TRUE(parcel.WriteParcelable(&first));
+    ASSERT_TRUE(parcel.WriteParcelable(&first));
+    ASSERT_EQ(parcel.GetOffsetsSize(), 2u); // of the 3 entries of the first table
+    Item child(9, true);
+    Parent parent(child, false);
+    ASSERT_TRUE(parcel.WriteParcelable(&parent));
+    EXPECT_EQ(OffsetsOf(parcel), (std::vector<uint64_t>{4, 12, 24, 20}));
 }
 
 TEST(ParcelableTest, WriteRemoteObjectRefusals)
@@ -160,6 +214,49 @@ TEST(ObjectOffsetTest, InjectOffsetsLeavesOutRefusedOnes)
     }
     parcel.InjectOffsets(0, 3);
     EXPECT_EQ(parcel.GetOffsetsSize(), 8u);
+}
+
+// Cutting the data drops the offsets that lay in what was cut; a rewind to
+// the end cuts nothing, and an offset recorded there stays.
+TEST(ObjectOffsetTest, RewindWriteDropsTheOffsetsOfTheCutData)
+{
+    const struct {
+        size_t rewindTo;
+        std::vector<uint64_t> kept;
+    } cases[] = {
+        {32, {0, 24, 8, 32}}, {25, {0, 24, 8}}, {24, {0, 8}}, {9, {0, 8}}, {8, {0}}, {0, {}},
+    };
+    for (const auto &c : cases) {
+        Parcel parcel;
+        ASSERT_TRUE(parcel.WriteBuffer(Bytes(32).data(), 32));
+        const uint64_t offsets[] = {0, 24, 8, 32};
+        parcel.InjectOffsets(reinterpret_cast<uintptr_t>(offsets), 4);
+        ASSERT_EQ(parcel.GetOffsetsSize(), 4u);
+        ASSERT_TRUE(parcel.RewindWrite(c.rewindTo));
+        EXPECT_EQ(OffsetsOf(parcel), c.kept) << c.rewindTo;
+
+        ASSERT_TRUE(parcel.WriteBuffer(Bytes(32, 0xEE).data(), 32));
+        for (uint64_t offset : offsets) {
+            ASSERT_TRUE(parcel.RewindRead(offset));
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), offset) != c.kept.end();
+            EXPECT_EQ(parcel.CheckOffsets(), kept) << c.rewindTo << " " << offset;
+        }
+    }
+}
+
+// An object recorded at the cursor needs a whole record before the end of
+// the data.
+TEST(ObjectOffsetTest, CheckOffsetsNeedsRoomForARecord)
+{
+    for (size_t size : {size_t{23}, size_t{24}, size_t{25}}) {
+        Parcel parcel;
+        ASSERT_TRUE(parcel.WriteBuffer(Bytes(8 + size).data(), 8 + size));
+        ASSERT_TRUE(parcel.RewindWrite(8 + size));
+        ASSERT_TRUE(parcel.EnsureObjectsCapacity());
+        ASSERT_TRUE(parcel.WriteObjectOffset(8));
+        parcel.SkipBytes(8);
+        EXPECT_EQ(parcel.CheckOffsets(), size >= 24) << size;
+    }
 }
 
 TEST(ObjectOffsetTest, CheckOffsets)

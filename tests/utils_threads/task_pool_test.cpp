@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -175,17 +176,24 @@ TEST(ThreadPool, WorkersAreNamedAfterThePool)
     }
 }
 
+// Gives a worker a task that holds it until gate opens; true once the
+// worker has taken it.
+bool HoldAWorker(ZETO::ThreadPool &pool, Gate &gate)
+{
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    pool.AddTask([holding, &gate] {
+        *holding = true;
+        gate.Pass();
+    });
+    return WaitFor([&] { return holding->load(); });
+}
+
 TEST(ThreadPool, OneWorkerRunsTasksInFifoOrder)
 {
     ZETO::ThreadPool pool("fifo");
     ASSERT_EQ(pool.Start(1), 0);
     Gate gate;
-    std::atomic<bool> holding{false};
-    pool.AddTask([&] {
-        holding = true;
-        gate.Pass();
-    });
-    ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+    ASSERT_TRUE(HoldAWorker(pool, gate));
     std::vector<int> order;
     std::atomic<int> done{0};
     for (int i = 0; i < 100; ++i) {
@@ -280,6 +288,143 @@ TEST(ThreadPool, StopLeavesQueuedTasksUnrunAndReleasesWaitingProducers)
     }
     // The destructor discarded the queued tasks with what they held.
     EXPECT_TRUE(queuedTasksAlive.expired());
+}
+
+// Changing the limit lets through the producers the new limit has room for,
+// while the only worker is still busy: nobody else would wake them.
+TEST(ThreadPool, ChangingTheLimitWakesTheProducersItLetsThrough)
+{
+    const struct {
+        size_t newLimit;
+        int released; // of three blocked producers
+    } cases[] = {{0, 3}, {5, 3}, {2, 1}, {1, 0}};
+    for (const auto &c : cases) {
+        ZETO::ThreadPool pool("relimit");
+        pool.SetMaxPendingTasks(1);
+        ASSERT_EQ(pool.Start(1), 0);
+        Gate gate;
+        ASSERT_TRUE(HoldAWorker(pool, gate));
+        pool.AddTask([] {}); // the queue is full
+        std::atomic<int> added{0};
+        std::vector<std::thread> producers;
+        for (int i = 0; i < 3; ++i) {
+            producers.emplace_back([&] {
+                pool.AddTask([] {});
+                ++added;
+            });
+        }
+        std::this_thread::sleep_for(kStaysBlocked);
+        EXPECT_EQ(added.load(), 0);
+        pool.SetMaxPendingTasks(c.newLimit);
+        EXPECT_TRUE(WaitFor([&] { return added.load() == c.released; })) << "limit " << c.newLimit;
+        std::this_thread::sleep_for(kStaysBlocked);
+        EXPECT_EQ(added.load(), c.released) << "limit " << c.newLimit;
+        EXPECT_EQ(pool.GetCurTaskNum(), static_cast<size_t>(1 + c.released));
+        gate.Open();
+        EXPECT_TRUE(WaitFor([&] { return added.load() == 3; }));
+        for (std::thread &producer : producers) {
+            producer.join();
+        }
+        pool.Stop();
+    }
+}
+
+// Two threads stop the pool at once, while a worker is still busy: each
+// returns once the workers are joined, and no worker is joined twice.
+TEST(ThreadPool, StopFromTwoThreadsAtOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        ZETO::ThreadPool pool("twostop");
+        ASSERT_EQ(pool.Start(3), 0);
+        Gate busy;
+        std::atomic<bool> taken{false};
+        std::atomic<bool> taskDone{false};
+        pool.AddTask([&] {
+            taken = true;
+            busy.Pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            taskDone = true;
+        });
+        ASSERT_TRUE(WaitFor([&] { return taken.load(); }));
+        Gate go;
+        std::atomic<int> returned{0};
+        std::atomic<int> sawTaskDone{0};
+        std::vector<std::thread> stoppers;
+        for (int i = 0; i < 2; ++i) {
+            stoppers.emplace_back([&] {
+                go.Pass();
+                pool.Stop();
+                sawTaskDone += taskDone.load() ? 1 : 0;
+                ++returned;
+            });
+        }
+        go.Open();
+        busy.Open();
+        ASSERT_TRUE(WaitFor([&] { return returned.load() == 2; })) << "round " << round;
+        for (std::thread &stopper : stoppers) {
+            stopper.join();
+        }
+        EXPECT_EQ(sawTaskDone.load(), 2) << "a Stop returned before the workers were joined";
+    }
+}
+
+// Start and Stop at once: the Stop either finds no worker (and the pool
+// runs) or stops every worker Start made; it never waits for workers that
+// Start told to run after Stop had told them to end.
+TEST(ThreadPool, StartAndStopAtOnceNeverHang)
+{
+    for (int round = 0; round < 2000; ++round) {
+        ZETO::ThreadPool pool("startstop");
+        std::atomic<int> ready{0};
+        std::atomic<bool> stopped{false};
+        std::thread starter([&] {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            pool.Start(1);
+        });
+        std::thread stopper([&] {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            pool.Stop();
+            stopped = true;
+        });
+        starter.join();
+        const bool returned = WaitFor([&] { return stopped.load(); }, std::chrono::seconds(5));
+        if (!returned) {
+            ADD_FAILURE() << "Stop hung in round " << round;
+            pool.Stop(); // let the workers go: a second Stop ends them
+        }
+        stopper.join();
+        if (!returned) {
+            break;
+        }
+    }
+}
+
+// A task asks its pool to start while a Stop is joining its worker: it is
+// told the pool has workers, and the Stop returns.
+TEST(ThreadPool, ATaskStartingItsPoolDuringStopIsRefused)
+{
+    ZETO::ThreadPool pool("selfstart");
+    ASSERT_EQ(pool.Start(1), 0);
+    Gate taken;
+    std::atomic<int> result{-1};
+    pool.AddTask([&] {
+        taken.Open();
+        std::this_thread::sleep_for(kStaysBlocked); // Stop is joining by now
+        result = pool.Start(1);
+    });
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        taken.Pass();
+        pool.Stop();
+        stopped = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return stopped.load(); }));
+    stopper.join();
+    EXPECT_EQ(result.load(), 38);
 }
 
 TEST(ThreadPool, DestructorStopsARunningPool)

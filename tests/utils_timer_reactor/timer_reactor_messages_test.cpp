@@ -25,7 +25,10 @@ TEST_F(TimerReactorMessages, ACompetingHandlerIsReported)
     EXPECT_EQ(first->DisableAll(), TIMER_OK);
 }
 
-TEST_F(TimerReactorMessages, AWakeUpBeforeTheExpiryIsReported)
+// A report of a number whose earlier timer was cancelled while the wait
+// returned reaches the new timer before its expiry: nothing runs, and a run
+// without any fault logs nothing for it.
+TEST_F(TimerReactorMessages, AWakeUpBeforeTheExpiryRunsAndLogsNothing)
 {
     auto timer = std::make_shared<TimerEventHandler>(nullptr, 60000, true);
     int calls = 0;
@@ -33,7 +36,7 @@ TEST_F(TimerReactorMessages, AWakeUpBeforeTheExpiryIsReported)
     ASSERT_EQ(timer->Initialize(), TIMER_OK);
     timer->TimeOut();
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(Logged("epoll_loop::on_timer() reads -1 bytes instead of 8.", ERROR), 1u);
+    EXPECT_EQ(Logged("", 0), 0u);
 }
 
 TEST_F(TimerReactorMessages, ATimerWithoutDescriptorIsReported)

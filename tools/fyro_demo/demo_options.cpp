@@ -135,5 +135,11 @@ std::string DemoUsage(const std::vector<std::string> &known)
            "  --help        this text\n"
            "\n"
            "At most 3 accelerator instances are open at once, so flows run in waves.\n"
-           "The fm flow takes two instances (it finds keypoints with its own fet instance).\n";
+           "The fm flow takes two instances (it finds keypoints with its own fet instance).\n"
+           "\n"
+           "The framework logs through the platform log service, which keeps the records\n"
+           "at or above its level; the demo's first lines name it. On the host platform\n"
+           "the level is info unless UVO_HOST_LOG_LEVEL (debug, info, warn or error) says\n"
+           "otherwise: run --log-level LEVEL sets it. At debug every request also logs the\n"
+           "buffer layer's allocation and release records.\n";
 }

@@ -5,6 +5,7 @@
 #include "demo_waves.h"
 #include "frame_source.h"
 #include "image_files.h"
+#include "log_level_note.h"
 #include "progress_bar.h"
 
 #include <algorithm>
@@ -178,6 +179,7 @@ int main(int argc, char **argv)
                 FyroGetVersion(), source->Width(), source->Height(),
                 options.input.empty() ? "the synthetic scene" : options.input.c_str(), options.frames,
                 std::min(options.frames, options.imageFrames));
+    std::printf("fyro_demo: framework log level %s\n", LogLevelNote().c_str());
 
     std::vector<FlowRun> runs(options.flows.size());
     std::vector<unsigned> instances;

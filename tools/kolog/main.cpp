@@ -1,5 +1,7 @@
 // kolog: a log daemon stand-in for the host. It binds the daemon's input
 // socket, receives records and prints them; see options.cpp for its usage.
+#include "datagram_batch.h"
+#include "log_output.h"
 #include "options.h"
 #include "reader_socket.h"
 #include "record_decoder.h"
@@ -46,12 +48,15 @@ void InstallSignals(sigset_t *waitMask)
     sigdelset(waitMask, SIGTERM);
 }
 
-// Shows one datagram. Returns false when output fails.
-bool Handle(const kolog::Options &options, const uint8_t *data, size_t size, Counts *counts)
+// Shows one datagram of size bytes (received whole when it fits the room).
+// Returns false when output fails.
+bool Handle(const kolog::Options &options, const uint8_t *data, size_t size, kolog::LogOutput &output,
+            Counts *counts, std::string *error)
 {
     ++counts->received;
     kolog::Record record;
-    if (kolog::Decode(data, size, &record) != kolog::DecodeError::None) {
+    if (size > kolog::DatagramBatch::kRoom ||
+        kolog::Decode(data, size, &record) != kolog::DecodeError::None) {
         ++counts->malformed;
         return true;
     }
@@ -60,16 +65,14 @@ bool Handle(const kolog::Options &options, const uint8_t *data, size_t size, Cou
     ++counts->shown;
     std::string line = options.json ? kolog::FormatJson(record) : kolog::FormatText(record);
     line += '\n';
-    return fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    return output.Write(line, error);
 }
 
 // Receives until stopped, out of time or at the count. Returns the exit status.
-int Run(const kolog::Options &options, int fd, const sigset_t &waitMask)
+int Run(const kolog::Options &options, int fd, kolog::LogOutput &output, const sigset_t &waitMask)
 {
     Counts counts;
-    // Larger than any datagram a record can be, so that oversized ones are
-    // seen whole (MSG_TRUNC gives their real size) and counted as malformed.
-    static uint8_t buffer[1 << 16];
+    kolog::DatagramBatch receiver;
     timespec timeout = {};
     if (options.timeout > 0) {
         timeout.tv_sec = static_cast<time_t>(options.timeout);
@@ -77,27 +80,33 @@ int Run(const kolog::Options &options, int fd, const sigset_t &waitMask)
     }
     int status = 0;
     bool done = false;
+    std::string error;
     // A stop request ends the run once the records already queued are shown.
-    while (!done) {
-        ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
-        if (n >= 0) {
-            if (!Handle(options, buffer, static_cast<size_t>(n), &counts)) {
-                status = 1;
-                break;
+    while (!done && status == 0) {
+        int n = receiver.Receive(fd);
+        if (n > 0) {
+            for (int i = 0; i < n && !done; ++i) {
+                if (!Handle(options, receiver.Data(i), receiver.Size(i), output, &counts, &error)) {
+                    status = 1;
+                    break;
+                }
+                done = options.count != 0 && counts.shown >= options.count;
             }
-            done = options.count != 0 && counts.shown >= options.count;
             continue;
         }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             perror("kolog: recv");
             status = 1;
             break;
         }
         if (g_stop)
             break;
-        fflush(stdout);
+        if (!output.Flush(&error)) {
+            status = 1;
+            break;
+        }
         pollfd pfd = {fd, POLLIN, 0};
         int ready = ppoll(&pfd, 1, options.timeout > 0 ? &timeout : nullptr, &waitMask);
         if (ready == 0)
@@ -108,8 +117,10 @@ int Run(const kolog::Options &options, int fd, const sigset_t &waitMask)
             break;
         }
     }
-    if (fflush(stdout) != 0)
+    if (status == 0 && !output.Flush(&error))
         status = 1;
+    if (!error.empty())
+        fprintf(stderr, "kolog: %s\n", error.c_str());
     fprintf(stderr, "kolog: %llu records received, %llu shown, %llu malformed\n", counts.received,
             counts.shown, counts.malformed);
     return status;
@@ -126,11 +137,17 @@ int main(int argc, char **argv)
     // Before the socket exists, so that a stop request always removes it.
     sigset_t waitMask;
     InstallSignals(&waitMask);
+    kolog::LogOutput output;
+    std::string error;
+    if (!options.file.empty() && !output.OpenFile(options.file, options.maxSize, options.maxFiles, &error)) {
+        fprintf(stderr, "kolog: %s\n", error.c_str());
+        return 1;
+    }
     kolog::ReaderSocket socket(options.socketPath);
     if (socket.Fd() < 0) {
         fprintf(stderr, "kolog: %s\n", socket.Error().c_str());
         return 1;
     }
     fprintf(stderr, "kolog: listening on %s\n", options.socketPath.c_str());
-    return Run(options, socket.Fd(), waitMask);
+    return Run(options, socket.Fd(), output, waitMask);
 }

@@ -22,6 +22,10 @@ const char kUsage[] =
     "  -j, --json          print one JSON object per record\n"
     "  -n, --count N       exit after N shown records\n"
     "  -w, --timeout S     exit after S seconds without a record\n"
+    "  -f, --file PATH     append the lines to PATH instead of the standard output\n"
+    "      --max-size SIZE with --file: before PATH grows past SIZE bytes (suffix k, M or G\n"
+    "                      for KiB, MiB, GiB) it becomes PATH.1, PATH.1 becomes PATH.2, ...\n"
+    "      --max-files N   with --max-size: keep N files, PATH included (default 4, 1 to 1000)\n"
     "  -h, --help          show this help\n"
     "On exit (also on SIGINT or SIGTERM) it removes its socket and prints a summary to stderr.\n";
 
@@ -64,6 +68,29 @@ bool ParseSeconds(const char *text, double *seconds)
     return true;
 }
 
+// A size in bytes with an optional binary suffix: 512, 64k, 16M, 1G.
+bool ParseSize(const char *text, uint64_t *size)
+{
+    constexpr uint64_t kLargest = uint64_t{1} << 50;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long v = strtoull(text, &end, 10);
+    if (errno != 0 || end == text || text[0] == '-' || v == 0)
+        return false;
+    unsigned shift = 0;
+    if (*end != '\0') {
+        const char *suffixes = "kmg";
+        const char *at = strchr(suffixes, *end | 0x20);
+        if (at == nullptr || end[1] != '\0')
+            return false;
+        shift = 10 * static_cast<unsigned>(at - suffixes + 1);
+    }
+    if (v > (kLargest >> shift))
+        return false;
+    *size = static_cast<uint64_t>(v) << shift;
+    return true;
+}
+
 int UsageError(const char *what, const char *value)
 {
     fprintf(stderr, "kolog: %s: %s\n%s", what, value, kUsage);
@@ -74,6 +101,8 @@ int UsageError(const char *what, const char *value)
 
 int ParseOptions(int argc, char **argv, Options *options)
 {
+    enum { kMaxSize = 256, kMaxFiles };
+    bool maxFilesGiven = false;
     static const option kLong[] = {
         {"socket", required_argument, nullptr, 's'},
         {"tag", required_argument, nullptr, 't'},
@@ -82,12 +111,15 @@ int ParseOptions(int argc, char **argv, Options *options)
         {"json", no_argument, nullptr, 'j'},
         {"count", required_argument, nullptr, 'n'},
         {"timeout", required_argument, nullptr, 'w'},
+        {"file", required_argument, nullptr, 'f'},
+        {"max-size", required_argument, nullptr, kMaxSize},
+        {"max-files", required_argument, nullptr, kMaxFiles},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     optind = 1;
     int c;
-    while ((c = getopt_long(argc, argv, "s:t:l:d:jn:w:h", kLong, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "s:t:l:d:jn:w:f:h", kLong, nullptr)) != -1) {
         uint64_t value = 0;
         switch (c) {
         case 's':
@@ -117,6 +149,21 @@ int ParseOptions(int argc, char **argv, Options *options)
             if (!ParseSeconds(optarg, &options->timeout))
                 return UsageError("bad timeout", optarg);
             break;
+        case 'f':
+            if (optarg[0] == '\0')
+                return UsageError("bad file", optarg);
+            options->file = optarg;
+            break;
+        case kMaxSize:
+            if (!ParseSize(optarg, &options->maxSize))
+                return UsageError("bad size", optarg);
+            break;
+        case kMaxFiles:
+            if (!ParseUnsigned(optarg, 10, 1000, &value) || value == 0)
+                return UsageError("bad number of files", optarg);
+            options->maxFiles = static_cast<unsigned>(value);
+            maxFilesGiven = true;
+            break;
         case 'h':
             fputs(kUsage, stdout);
             return 1;
@@ -127,6 +174,10 @@ int ParseOptions(int argc, char **argv, Options *options)
     }
     if (optind < argc)
         return UsageError("unexpected argument", argv[optind]);
+    if (options->maxSize != 0 && options->file.empty())
+        return UsageError("--max-size needs --file", "standard output cannot be rotated");
+    if (maxFilesGiven && options->maxSize == 0)
+        return UsageError("--max-files needs --max-size", "nothing is rotated without it");
     return 0;
 }
 

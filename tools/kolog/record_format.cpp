@@ -14,19 +14,31 @@ void AppendHex2(std::string &out, const char *prefix, unsigned char c)
     out += buf;
 }
 
+bool NeedsEscape(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F || c == '\\';
+}
+
 void AppendEscapedText(std::string &out, std::string_view text)
 {
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        // A run of characters that stand as they are goes in one piece.
+        size_t plain = i;
+        while (plain < text.size() && !NeedsEscape(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        out.append(text, i, plain - i);
+        if (plain == text.size())
+            break;
+        const unsigned char c = static_cast<unsigned char>(text[plain]);
         if (c == '\n')
             out += "\\n";
         else if (c == '\t')
             out += "\\t";
         else if (c == '\\')
             out += "\\\\";
-        else if (c < 0x20 || c == 0x7F)
-            AppendHex2(out, "\\x", c);
         else
-            out += static_cast<char>(c);
+            AppendHex2(out, "\\x", c);
+        i = plain + 1;
     }
 }
 
@@ -104,8 +116,12 @@ std::string WallClock(const KologRecordHeader &h)
     localtime_r(&seconds, &local);
     char date[32];
     strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
-    char out[48];
-    snprintf(out, sizeof out, "%s.%03u", date, static_cast<unsigned>(h.realtimeNsec / 1000000u % 1000u));
+    const unsigned ms = static_cast<unsigned>(h.realtimeNsec / 1000000u % 1000u);
+    std::string out = date;
+    out += '.';
+    out += static_cast<char>('0' + ms / 100);
+    out += static_cast<char>('0' + ms / 10 % 10);
+    out += static_cast<char>('0' + ms % 10);
     return out;
 }
 

@@ -242,10 +242,13 @@ private:
             conv_.sizes |= kNarrow;
             break;
         case 'l':
+            // "ll" only sizes integers; a single 'l' also makes c and s wide.
             if (p[1] == 'l') {
                 ++p;
+                conv_.sizes |= kSize64;
+            } else {
+                conv_.sizes |= kSize64 | kWide;
             }
-            conv_.sizes |= kSize64 | kWide;
             break;
         case 'L':
         case 'q':

@@ -89,7 +89,7 @@ enum SizeModifier : unsigned {
     kSize16 = 1u << 2,     // h
     kSizeLate64 = 1u << 3, // t, z, Z, j: 64 bits unless hh or h was given
     kNarrow = 1u << 4,     // h for characters and strings
-    kWide = 1u << 5,       // l or w for characters and strings
+    kWide = 1u << 5,       // l (not ll) or w for characters and strings
     kLongDouble = 1u << 6, // L or q for floating point
 };
 

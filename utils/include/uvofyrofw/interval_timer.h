@@ -1,14 +1,24 @@
 // Callbacks run after an interval in milliseconds, once or periodically, on
 // one background thread of the timer's own. All periodic registrations of
-// one interval share one timerfd; each one-shot registration has its own.
+// one interval share one timerfd, released with the last of them; each
+// one-shot registration has its own. A periodic interval of 0 has no period:
+// it runs once, at once, and shares its timerfd with no other registration.
 // Timer ids come from one counter shared by every Timer of the process and
 // are never 0, 0xFFFFFFFF or TIMER_ERR_FAILED.
 //
 // Lifecycle: Setup starts the loop thread; Shutdown stops it, promptly (it
-// wakes a waiting loop) and either joins it or lets it finish by itself;
-// the destructor shuts a running timer down and waits for a loop still
-// finishing, so a Timer may be destroyed right after either form of
-// Shutdown. Register and Unregister work in any state, from any thread.
+// wakes a waiting loop through an eventfd made by the first Setup) and either
+// joins it or lets it finish by itself; the destructor shuts a running timer
+// down and waits for a loop still finishing, so a Timer may be destroyed
+// right after either form of Shutdown. Register and Unregister work in any
+// state, from any thread.
+//
+// A registration serves one loop: when the loop ends, its timers leave
+// epoll. Registrations made before a Shutdown never run after a later Setup
+// (they stay registered, holding their timerfds, until unregistered or the
+// Timer goes), while those made before the first Setup, or between a
+// Shutdown and the next Setup, run in that next loop. No callback starts once Shutdown has switched the loop
+// off; a one-shot whose expiry the loop meets then is dropped without running.
 //
 // Rules for users:
 // - Callbacks run one after another on the loop thread without the timer's
@@ -50,14 +60,17 @@ public:
     Timer(const Timer &) = delete;
     Timer &operator=(const Timer &) = delete;
 
-    // Starts the loop thread: TIMER_OK, or TIMER_ERR_INVALID when one runs
-    // (also when called by a callback of a loop that is finishing). A loop
+    // Starts the loop thread: TIMER_OK, TIMER_ERR_INVALID when one runs
+    // (also when called by a callback of a loop that is finishing), or
+    // TIMER_ERR_FAILED (TIMER_ERR_EPOLL) when the first Setup can make no
+    // eventfd (epoll instance) for Shutdown to wake the loop with. A loop
     // detached by an earlier Shutdown is waited for first. Throws
     // std::system_error when no thread can be started.
     virtual uint32_t Setup();
     // Stops the loop thread: with useJoin, returns once the loop has ended
-    // (no callback runs any more), except when called by a callback; without,
-    // lets the loop finish on its own. Nothing to do before Setup.
+    // (no callback runs any more), except when called by a callback, also
+    // when another Shutdown took the thread first; without, lets the loop
+    // finish on its own. Nothing to do before Setup.
     virtual void Shutdown(bool useJoin);
 
     // Runs callback after interval ms, once or every interval ms: the timer
@@ -88,8 +101,12 @@ private:
 
     // With the lock held.
     UVO_LOCAL uint32_t TakeId();
+    // Cancels fd's reactor timer unless an entry of entries still uses it.
+    UVO_LOCAL void ReleaseIfUnused(const EntryList &entries, int fd);
+    // With the lifecycle lock held: the eventfd whose signal ends a wait of
+    // the loop, made once (TIMER_OK) and kept until destruction.
+    UVO_LOCAL uint32_t MakeWakeUp();
     UVO_LOCAL void WakeLoop();
-    UVO_LOCAL void CancelWakeUp();
     // Takes the lock.
     UVO_LOCAL bool IsRegistered(const std::shared_ptr<TimerEntry> &entry);
     // Waits, with the lifecycle lock released meanwhile, until no loop
@@ -107,13 +124,15 @@ private:
     // Descriptors of fdIntervals_ that the end of a loop took out of epoll:
     // they never fire again, so no new registration shares them.
     std::set<int> withdrawnFds_;
-    std::mutex mutex_; // the maps, withdrawnFds_ and wakeFd_
-    // Setup, Shutdown and the destructor; never held while waiting for the
-    // loop thread, whose callbacks may call Setup and Shutdown.
+    std::mutex mutex_; // the maps and withdrawnFds_
+    // Setup, Shutdown and the destructor, with loopEnd_ and the wake-up;
+    // never held while waiting for the loop thread, whose callbacks may call
+    // Setup and Shutdown.
     std::mutex lifecycleMutex_;
     struct LoopEnd;
     std::shared_ptr<LoopEnd> loopEnd_; // of the last loop thread started
-    int wakeFd_ = -1;                  // the zero-interval timer that ends a wait
+    std::shared_ptr<EventHandler> wakeUp_;
+    int wakeFd_ = -1;
 };
 
 } // namespace Utils

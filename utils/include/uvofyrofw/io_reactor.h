@@ -18,16 +18,32 @@
 //   or about to start, when Stop returns there, so whatever the callback uses
 //   must stay alive until the loop has moved on (stop handlers on the loop
 //   thread, or end the loop first, when their owner goes away).
-// - StopLoop and DisableDispatch take effect between waits. A loop waiting
-//   without limit (timeout -1) returns only after its next event: wake it
-//   through a watched descriptor (an eventfd, for example) or use a finite
-//   timeout.
+// - StopLoop and DisableDispatch take effect between waits. A loop with
+//   nothing to wait for (dispatch disabled, or timeout -1 and no handler)
+//   sleeps until that changes, and StopLoop ends it at once; the switches
+//   take the reactor's lock to wake it, so they are not for signal
+//   handlers. A loop waiting in epoll without limit returns only after its
+//   next event: wake it through a watched descriptor (an eventfd, for
+//   example) or use a finite timeout.
+// - epoll reports a hang-up (EPOLLHUP) and an error (EPOLLERR) whatever the
+//   interest. A hang-up reaches IO_CLOSE handlers and, as the end of input,
+//   readers (their read returns 0); an error reaches IO_ERROR handlers and,
+//   as what their next read or write returns, readers and writers. A report
+//   that no handler of the descriptor takes is not repeated: the descriptor
+//   is narrowed to what its handlers can take (withdrawn from epoll after a
+//   hang-up or error nobody takes) until a handler of it is started or
+//   updated.
+// - A descriptor closed before its handlers are stopped (or destroyed)
+//   leaves epoll by itself: stopping them afterwards succeeds, and handlers
+//   on the number the kernel hands out again work. Only while a duplicate
+//   of it stays open does epoll keep reporting it, which no call can undo.
 #ifndef UVOFYROFW_IO_REACTOR_H
 #define UVOFYROFW_IO_REACTOR_H
 
 #include <uvofyrofw/export.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,9 +60,11 @@ using ErrCode = uint32_t;
 
 // Event bits; a handler's interest is any combination.
 inline constexpr uint32_t IO_NONE = 0;
-inline constexpr uint32_t IO_READ = 1;  // EPOLLIN, EPOLLPRI or EPOLLRDHUP
-inline constexpr uint32_t IO_WRITE = 2; // EPOLLOUT
-inline constexpr uint32_t IO_CLOSE = 4; // EPOLLHUP without EPOLLIN (always reported)
+inline constexpr uint32_t IO_READ = 1;  // EPOLLIN, EPOLLPRI, EPOLLRDHUP; also EPOLLHUP and EPOLLERR
+inline constexpr uint32_t IO_WRITE = 2; // EPOLLOUT; also EPOLLERR
+// EPOLLHUP without EPOLLIN. Needs no request: epoll reports a hang-up to
+// every registration (see the rules above for who is called).
+inline constexpr uint32_t IO_CLOSE = 4;
 inline constexpr uint32_t IO_ERROR = 8; // EPOLLERR
 
 // Result codes.
@@ -129,7 +147,9 @@ public:
     // events, IO_ERR_FAILED when the wait failed (also when interrupted).
     virtual ErrCode Polling(int timeout, std::vector<std::pair<int, uint32_t>> &events);
     // Registers fd with these event bits: added when new to epoll, deleted
-    // for IO_NONE, modified otherwise.
+    // for IO_NONE, modified otherwise. A descriptor that left epoll when it
+    // was closed counts as deleted; modifying it gives IO_ERR_NOT_FOUND, and
+    // the next call adds whatever descriptor has the number now.
     virtual ErrCode ModifyEvents(int fd, uint32_t events);
 
     // One epoll_ctl; false when it failed.
@@ -139,6 +159,10 @@ public:
     static uint32_t Epoll2Reactor(uint32_t epollEvents);
 
 private:
+    // epoll_ctl, keeping the set of registered descriptors: 0 or errno.
+    UVO_LOCAL int Control(int op, int fd, uint32_t epollEvents);
+    UVO_LOCAL void ReportFailure(int op, int fd, int error) const;
+
     int epollFd_ = -1;
     int maxEvents_ = 8; // doubled whenever a wait fills the buffer
     std::set<int> registered_;
@@ -159,7 +183,7 @@ public:
     ErrCode CleanUp();
     // The loop, on the caller's thread, until StopLoop (tested between
     // waits). Waits of timeout ms each; with -1 it waits without limit once
-    // a handler is started.
+    // a handler is started, and sleeps until then.
     void Run(int timeout);
 
     // Puts a handler at the front of its descriptor's list, or takes it out:
@@ -185,10 +209,10 @@ public:
     ErrCode Clean(int fd);
 
     // Whether waits dispatch their events, and the end of the loop; both
-    // take effect between waits.
-    void EnableDispatch() { dispatchEnabled_.store(true); }
-    void DisableDispatch() { dispatchEnabled_.store(false); }
-    void StopLoop() { loopReady_.store(false); }
+    // take effect between waits, and wake a loop that sleeps.
+    void EnableDispatch() { SetLoopFlag(dispatchEnabled_, true); }
+    void DisableDispatch() { SetLoopFlag(dispatchEnabled_, false); }
+    void StopLoop() { SetLoopFlag(loopReady_, false); }
 
     // Size of the per-descriptor table (descriptors 0 to size - 1).
     size_t GetSlotCount()
@@ -203,13 +227,48 @@ private:
         uint32_t events = IO_NONE;            // registered with the backend
     };
 
+    // Sets a flag the loop sleeps on and wakes the loop to look at it.
+    UVO_LOCAL void SetLoopFlag(std::atomic<bool> &flag, bool value)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            flag.store(value);
+        }
+        loopWake_.notify_all();
+    }
+    // Sleeps while the loop is ready but has nothing to wait for; false
+    // once loop ready is cleared.
+    UVO_LOCAL bool AwaitWork(int timeout);
+    // The loop's dispatch of what the backend reported: HandleEvents, and a
+    // report that no handler takes is quietened.
+    UVO_LOCAL void HandleReported(const std::vector<std::pair<int, uint32_t>> &events);
+
     // With the lock held.
     bool DoClean(int fd);
     bool UpdateToDemultiplexer(int fd);
     void InsertNodeFront(int fd, IOEventHandler *target);
     void RemoveNode(IOEventHandler *target);
-    // UpdateToDemultiplexer, logging a failure of the operation named.
-    UVO_LOCAL bool PushToBackend(int fd, const char *operation);
+    enum class Push {
+        kInterests, // the union of the handlers' interests (UpdateToDemultiplexer)
+        kShrink,    // that union, but no bit beyond what is registered
+        kAgain,     // what is registered, once more
+    };
+    // Brings the backend in line as asked, logging a failure of the
+    // operation named.
+    UVO_LOCAL bool PushToBackend(int fd, const char *operation, Push how);
+    // Registers events unless they are what is registered (a warning).
+    UVO_LOCAL bool Reregister(int fd, uint32_t events);
+    // Registers exactly these bits for fd, even when they look unchanged.
+    // When the descriptor registered under fd has been closed, the number
+    // is registered anew with addAnew, and nothing is registered without.
+    UVO_LOCAL bool Register(int fd, uint32_t events, bool addAnew);
+    // The handlers of fd that take events, newest first.
+    UVO_LOCAL std::vector<IOEventHandler *> Takers(int fd, uint32_t events) const;
+    // Stops a report that no handler of fd takes from coming back.
+    UVO_LOCAL void Quieten(int fd, uint32_t events);
+    // The union of the interests of fd's handlers (only those with a
+    // callback, when callableOnly).
+    UVO_LOCAL uint32_t Interests(int fd, bool callableOnly) const;
     UVO_LOCAL bool InList(int fd, const IOEventHandler *target) const;
     UVO_LOCAL void GrowSlots(size_t size);
     // Without the lock: calls each of the handlers collected for one
@@ -217,6 +276,7 @@ private:
     UVO_LOCAL void Dispatch(int fd, uint32_t events, const std::vector<IOEventHandler *> &handlers);
 
     std::mutex mutex_;
+    std::condition_variable loopWake_; // with mutex_: a flag or the count changed
     std::atomic<bool> loopReady_{false};
     std::atomic<bool> dispatchEnabled_{true};
     std::atomic<int32_t> handlerCount_{0};

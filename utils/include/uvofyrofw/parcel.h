@@ -92,7 +92,9 @@ public:
     bool SetMaxCapacity(size_t maxCapacity);
     // Reallocates to exactly newCapacity, which must exceed the data size.
     bool SetDataCapacity(size_t newCapacity);
-    // Sets the data size, at most the capacity.
+    // Sets the data size, at most the capacity. Below the write cursor it
+    // cuts the data as RewindWrite does; above it, writes at the cursor
+    // overwrite the declared bytes and extend the data only past its end.
     bool SetDataSize(size_t dataSize);
     // Room for desireCapacity more bytes at the write cursor, growing as
     // CalcNewCapacity says; false on a read-only parcel or at the limit.
@@ -102,7 +104,8 @@ public:
     size_t CalcNewCapacity(size_t minNewCapacity);
     // Moves the read cursor to a position not above the data size.
     bool RewindRead(size_t newPosition);
-    // Truncates the data to newPosition.
+    // Truncates the data to newPosition; the objects recorded in the cut
+    // part are forgotten.
     bool RewindWrite(size_t newPosition);
     // Past the end: the read cursor goes to the capacity, nothing remains.
     void SkipBytes(size_t bytes);
@@ -114,12 +117,14 @@ public:
     // Releases the buffer and the object offset table.
     void FlushBuffer();
     // Moves the data into a block of the new allocator, which the parcel
-    // then owns.
+    // then owns; a block that holds no data goes back to the old allocator.
+    // A refused allocator (false) stays the caller's, to delete.
     bool SetAllocator(Allocator *allocator);
     // A check of the data a reader is about to take; accepts everything.
     bool ValidateReadData(size_t upperBound);
 
-    // Writers: false, writing nothing, when the room cannot be ensured.
+    // Writers: false, writing nothing, when the room cannot be ensured. They
+    // write at the write cursor, which never lies past the data's end.
     bool WriteBool(bool value);
     bool WriteInt8(int8_t value);
     bool WriteInt16(int16_t value);
@@ -158,7 +163,9 @@ public:
     // room it writes nothing.
     void WritePadBytes(size_t padded);
 
-    // Objects. A held parcelable stays referenced until ClearObjects.
+    // Objects. A held parcelable stays referenced until ClearObjects. A
+    // remote object whose WriteParcelable fails leaves neither its bytes nor
+    // the objects recorded within them.
     bool WriteParcelable(const Parcelable *object);
     bool WriteStrongParcelable(const sptr<Parcelable> &object);
     bool WriteRemoteObject(const Parcelable *object);

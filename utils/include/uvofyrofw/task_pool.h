@@ -60,7 +60,9 @@ public:
 
     // Stops the workers and joins them. Each finishes the task it runs, one
     // may take one more; the other queued tasks are never run. Producers
-    // waiting for room return, queueing their task. Later calls do nothing.
+    // waiting for room return, queueing their task. Any number of threads
+    // may call it at once: each returns once every worker is joined, and a
+    // call after that does nothing.
     void Stop();
 
     // Without workers (never started) runs task on the calling thread before
@@ -76,7 +78,13 @@ public:
     bool Overloaded() const;
 
     // The most tasks the queue may hold; 0 (the initial value) means no limit.
-    void SetMaxPendingTasks(size_t limit) { taskLimit_.store(limit); }
+    // Producers waiting for room that the new limit lets through go on.
+    void SetMaxPendingTasks(size_t limit)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        taskLimit_.store(limit);
+        roomAvailable_.notify_all();
+    }
     size_t GetMaxPendingTasks() const { return taskLimit_.load(); }
     // The name given at construction.
     const std::string &GetName() const { return name_; }
@@ -86,6 +94,8 @@ private:
     std::function<void()> ScheduleTask();
 
     std::string name_;
+    // Start and Stop: held while the workers vector is filled or joined.
+    std::mutex workersLock_;
     std::mutex lock_;
     std::condition_variable taskAvailable_;
     std::condition_variable roomAvailable_;

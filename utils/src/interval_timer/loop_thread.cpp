@@ -2,8 +2,11 @@
 
 #include <log_base_internal/utils_log.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace ZETO {
 namespace Utils {
@@ -54,6 +57,11 @@ Timer::~Timer()
     if (!OnLoopThread()) {
         AwaitLoopEnd(lifecycle);
     }
+    if (wakeUp_ != nullptr) {
+        wakeUp_->DisableAll();
+        wakeUp_.reset();
+        close(wakeFd_);
+    }
 }
 
 uint32_t Timer::Setup()
@@ -69,9 +77,9 @@ uint32_t Timer::Setup()
     if (loop_.joinable()) {
         return TIMER_ERR_INVALID; // another Setup came first meanwhile
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        CancelWakeUp();
+    const uint32_t wakeUp = MakeWakeUp();
+    if (wakeUp != TIMER_OK) {
+        return wakeUp;
     }
     auto loopEnd = std::make_shared<LoopEnd>();
     reactor_->SwitchOn();
@@ -88,20 +96,29 @@ void Timer::Shutdown(bool useJoin)
 {
     std::unique_lock<std::mutex> lifecycle(lifecycleMutex_);
     if (!loop_.joinable()) {
+        // An earlier Shutdown took the loop thread, which may still be in a
+        // callback: a joining one waits for that loop (not a later one).
+        const std::shared_ptr<LoopEnd> loopEnd = loopEnd_;
+        lifecycle.unlock();
+        if (useJoin && loopEnd != nullptr && !OnLoopThread()) {
+            loopEnd->Wait();
+        }
         return;
     }
     reactor_->SwitchOff();
     bool detach = !useJoin;
-    {
+    if (timeoutMs_ == -1) {
+        // Nothing registered would end an endless wait: said at info level,
+        // and the loop is detached (a joining Shutdown still waits for it).
         std::lock_guard<std::mutex> lock(mutex_);
-        if (timeoutMs_ == -1 && byInterval_.empty()) {
+        if (byInterval_.empty()) {
             UTILS_LOGI("no event for epoll wait, use detach to shutdown");
             detach = true;
         }
-        // Every form wakes the wait, so the loop ends promptly whatever the
-        // timeout and the intervals registered.
-        WakeLoop();
     }
+    // Every form wakes the wait, so the loop ends promptly whatever the
+    // timeout and the intervals registered.
+    WakeLoop();
     std::thread loop = std::move(loop_);
     const std::shared_ptr<LoopEnd> loopEnd = loopEnd_;
     // Joined or waited for without the lifecycle lock: a callback that is
@@ -135,21 +152,40 @@ void Timer::MainLoop()
     }
 }
 
-void Timer::WakeLoop()
+uint32_t Timer::MakeWakeUp()
 {
-    CancelWakeUp();
-    int fd = -1;
-    if (reactor_->ScheduleTimer([](int) {}, 0, fd, true) == TIMER_OK) {
-        wakeFd_ = fd;
+    if (wakeUp_ != nullptr) {
+        return TIMER_OK; // kept from an earlier Setup
     }
+    // The loop's reactor needs its epoll instance to take the wake-up.
+    const uint32_t ready = reactor_->SetUp();
+    if (ready != TIMER_OK) {
+        return ready;
+    }
+    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd == -1) {
+        UTILS_LOGE("%{public}s: cannot make the wake-up of the loop, errno %{public}d", "Setup", errno);
+        return TIMER_ERR_FAILED;
+    }
+    auto wakeUp = std::make_shared<EventHandler>(fd, reactor_.get());
+    wakeUp->SetReadAction([fd] {
+        uint64_t count = 0;
+        (void)read(fd, &count, sizeof count);
+    });
+    if (wakeUp->EnableRead() != TIMER_OK) {
+        wakeUp->DisableAll(); // out of the demultiplexer's map again
+        close(fd);
+        return TIMER_ERR_FAILED;
+    }
+    wakeUp_ = std::move(wakeUp);
+    wakeFd_ = fd;
+    return TIMER_OK;
 }
 
-void Timer::CancelWakeUp()
+void Timer::WakeLoop()
 {
-    if (wakeFd_ != -1) {
-        reactor_->CancelTimer(wakeFd_);
-        wakeFd_ = -1;
-    }
+    const uint64_t one = 1;
+    (void)write(wakeFd_, &one, sizeof one);
 }
 
 void Timer::AwaitLoopEnd(std::unique_lock<std::mutex> &lifecycle)

@@ -37,12 +37,9 @@ void Timer::Unregister(uint32_t timerId)
     auto entry = std::find_if(entries.begin(), entries.end(),
                               [timerId](const auto &candidate) { return candidate->timerId == timerId; });
     if (entry != entries.end()) {
-        if ((*entry)->once) {
-            reactor_->CancelTimer((*entry)->timerFd);
-            fdIntervals_.erase((*entry)->timerFd);
-            withdrawnFds_.erase((*entry)->timerFd);
-        }
+        const int timerFd = (*entry)->timerFd;
         entries.erase(entry);
+        ReleaseIfUnused(entries, timerFd);
     }
     if (entries.empty()) {
         byInterval_.erase(interval);
@@ -79,6 +76,22 @@ void Timer::DoUnregister(uint32_t interval)
     }
 }
 
+void Timer::ReleaseIfUnused(const EntryList &entries, int fd)
+{
+    // A periodic descriptor is shared by the periodic entries of its
+    // interval, so it goes with the last of them, even while one-shots of
+    // the interval (with descriptors of their own) stay.
+    for (const auto &entry : entries) {
+        if (entry->timerFd == fd) {
+            return;
+        }
+    }
+    reactor_->CancelTimer(fd);
+    fdIntervals_.erase(fd);
+    // Forgotten with its timer: the number may come back as another timer's.
+    withdrawnFds_.erase(fd);
+}
+
 void Timer::DoTimerListCallback(const std::function<void(int)> &callback, int timerFd)
 {
     callback(timerFd);
@@ -86,6 +99,9 @@ void Timer::DoTimerListCallback(const std::function<void(int)> &callback, int ti
 
 int Timer::GetTimerFd(uint32_t interval)
 {
+    if (interval == 0) {
+        return -1; // a zero period fires once: its descriptor is spent at once
+    }
     auto entries = byInterval_.find(interval);
     if (entries == byInterval_.end()) {
         return -1;
@@ -152,11 +168,10 @@ void Timer::EraseUnusedTimerId(uint32_t interval, const std::vector<uint32_t> &u
             ++it;
             continue;
         }
-        reactor_->CancelTimer(entry->timerFd);
-        fdIntervals_.erase(entry->timerFd);
-        withdrawnFds_.erase(entry->timerFd);
+        const int timerFd = entry->timerFd;
         byId_.erase(entry->timerId);
         it = entries.erase(it);
+        ReleaseIfUnused(entries, timerFd);
         if (entries.empty()) {
             byInterval_.erase(found);
             DoUnregister(interval);

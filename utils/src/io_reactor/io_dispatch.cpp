@@ -3,7 +3,6 @@
 #include <log_base_internal/utils_log.h>
 
 #include <fcntl.h>
-#include <thread>
 
 namespace ZETO {
 namespace Utils {
@@ -28,6 +27,10 @@ bool Matches(const IOEventHandler &handler, uint32_t events)
 {
     return handler.IsEnabled() && (handler.GetEvents() & events) != 0 && handler.GetCallback();
 }
+
+// epoll cannot be asked to leave these out: a report of them that nobody
+// takes comes back at every wait until the descriptor leaves epoll.
+constexpr uint32_t kUnmaskable = IO_CLOSE | IO_ERROR;
 
 } // namespace
 
@@ -69,20 +72,7 @@ ErrCode IOEventReactor::CleanUp()
 void IOEventReactor::Run(int timeout)
 {
     std::vector<std::pair<int, uint32_t>> events;
-    while (loopReady_.load()) {
-        if (!dispatchEnabled_.load()) {
-            std::this_thread::yield();
-            continue;
-        }
-        if (timeout == -1) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (handlerCount_.load() == 0) {
-                // Nothing would end an endless wait: look again.
-                lock.unlock();
-                std::this_thread::yield();
-                continue;
-            }
-        }
+    while (AwaitWork(timeout)) {
         const ErrCode result = backend_->Polling(timeout, events);
         if (result == IO_ERR_FAILED) {
             UTILS_LOGE("%{public}s: Backends failed.", "Run");
@@ -91,8 +81,40 @@ void IOEventReactor::Run(int timeout)
         if (result != IO_OK) {
             continue;
         }
-        HandleAll(events);
+        HandleReported(events);
         events.clear();
+    }
+}
+
+bool IOEventReactor::AwaitWork(int timeout)
+{
+    // AddHandler counts under the lock and the switches change under it, so
+    // no wake-up is lost between the test and the sleep.
+    std::unique_lock<std::mutex> lock(mutex_);
+    loopWake_.wait(lock, [this, timeout] {
+        return !loopReady_.load() || (dispatchEnabled_.load() && (timeout != -1 || handlerCount_.load() > 0));
+    });
+    return loopReady_.load();
+}
+
+void IOEventReactor::HandleReported(const std::vector<std::pair<int, uint32_t>> &events)
+{
+    for (const auto &[fd, bits] : events) {
+        std::vector<IOEventHandler *> takers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (static_cast<size_t>(fd) >= slots_.size()) {
+                continue;
+            }
+            takers = Takers(fd, bits);
+            if (takers.empty()) {
+                // Decided under the lock: a handler started meanwhile has
+                // already registered what it wants.
+                Quieten(fd, bits);
+                continue;
+            }
+        }
+        Dispatch(fd, bits, takers);
     }
 }
 
@@ -119,13 +141,18 @@ ErrCode IOEventReactor::AddHandler(IOEventHandler *handler)
         GrowSlots(static_cast<size_t>(fd) * 2);
     }
     InsertNodeFront(fd, handler);
-    if ((handler->GetEvents() & ~slots_[fd].events) != 0 && !PushToBackend(fd, "AddHandler")) {
+    // Bits that look registered already are registered again: the number
+    // may belong to a new descriptor since the last registration, the old
+    // one having left epoll when it was closed.
+    const bool covered = (handler->GetEvents() & ~slots_[fd].events) == 0;
+    if (!PushToBackend(fd, "AddHandler", covered ? Push::kAgain : Push::kInterests)) {
         // Nothing of the failed attempt stays: a later AddHandler may retry.
         RemoveNode(handler);
         return IO_ERR_FAILED;
     }
     handler->SetEnabled(true);
     ++handlerCount_;
+    loopWake_.notify_all();
     return IO_OK;
 }
 
@@ -145,7 +172,7 @@ ErrCode IOEventReactor::RemoveHandler(IOEventHandler *handler)
     // Counted only while linked, so that an endless wait never starts on an
     // empty table.
     --handlerCount_;
-    if (!PushToBackend(fd, "RemoveHandler")) {
+    if (!PushToBackend(fd, "RemoveHandler", Push::kShrink)) {
         handler->SetEnabled(true);
         return IO_ERR_FAILED;
     }
@@ -168,7 +195,7 @@ ErrCode IOEventReactor::UpdateHandler(IOEventHandler *handler)
         UTILS_LOGE("%{public}s: Failed, handler not found.", "UpdateHandler");
         return IO_ERR_NOT_FOUND;
     }
-    return PushToBackend(fd, "UpdateHandler") ? IO_OK : IO_ERR_FAILED;
+    return PushToBackend(fd, "UpdateHandler", Push::kInterests) ? IO_OK : IO_ERR_FAILED;
 }
 
 ErrCode IOEventReactor::FindHandler(IOEventHandler *handler)
@@ -196,14 +223,32 @@ ErrCode IOEventReactor::HandleEvents(int fd, uint32_t events)
         if (fd < 0 || static_cast<size_t>(fd) >= slots_.size() || (events & slots_[fd].events) == 0) {
             return IO_ERR_NO_EVENT;
         }
-        for (IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
-            if (Matches(*node, events)) {
-                matching.push_back(node);
-            }
-        }
+        matching = Takers(fd, events);
     }
     Dispatch(fd, events, matching);
     return IO_OK;
+}
+
+std::vector<IOEventHandler *> IOEventReactor::Takers(int fd, uint32_t events) const
+{
+    std::vector<IOEventHandler *> takers;
+    for (IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
+        if (Matches(*node, events)) {
+            takers.push_back(node);
+        }
+    }
+    return takers;
+}
+
+void IOEventReactor::Quieten(int fd, uint32_t events)
+{
+    // Narrowed to what the handlers can take, which leaves out what was
+    // reported; a hang-up or error can only be left out by leaving epoll.
+    // Never widened: a late report may be of a descriptor since withdrawn.
+    const uint32_t takeable = (events & kUnmaskable) == 0 ? Interests(fd, true) & slots_[fd].events : IO_NONE;
+    if (takeable != slots_[fd].events) {
+        (void)Register(fd, takeable, false);
+    }
 }
 
 void IOEventReactor::Dispatch(int fd, uint32_t events, const std::vector<IOEventHandler *> &handlers)
@@ -259,12 +304,30 @@ bool IOEventReactor::DoClean(int fd)
         node->SetEnabled(false);
         --handlerCount_;
     }
-    return backend_ != nullptr && UpdateToDemultiplexer(fd);
+    // Nothing registered: nothing to withdraw, and nothing to warn about.
+    return slots_[fd].events == IO_NONE || (backend_ != nullptr && UpdateToDemultiplexer(fd));
 }
 
-bool IOEventReactor::PushToBackend(int fd, const char *operation)
+bool IOEventReactor::PushToBackend(int fd, const char *operation, Push how)
 {
-    if (backend_ == nullptr || !UpdateToDemultiplexer(fd)) {
+    bool pushed = false;
+    if (backend_ != nullptr) {
+        switch (how) {
+        case Push::kInterests:
+            pushed = UpdateToDemultiplexer(fd);
+            break;
+        case Push::kShrink:
+            // A removal never adds bits: a descriptor narrowed or withdrawn
+            // for reports nobody took stays so, and one closed under its
+            // handlers is not registered again.
+            pushed = Reregister(fd, Interests(fd, false) & slots_[fd].events);
+            break;
+        case Push::kAgain:
+            pushed = slots_[fd].events == IO_NONE || Register(fd, slots_[fd].events, true);
+            break;
+        }
+    }
+    if (!pushed) {
         UTILS_LOGE("%{public}s: Update fd: %{public}d to backend failed.", operation, fd);
         return false;
     }
@@ -273,15 +336,31 @@ bool IOEventReactor::PushToBackend(int fd, const char *operation)
 
 bool IOEventReactor::UpdateToDemultiplexer(int fd)
 {
-    uint32_t events = IO_NONE;
-    for (IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
-        events |= node->GetEvents();
-    }
+    return Reregister(fd, Interests(fd, false));
+}
+
+bool IOEventReactor::Reregister(int fd, uint32_t events)
+{
     if (events == slots_[fd].events) {
         UTILS_LOGW("%{public}s: Warning, Interested events not changed.", "UpdateToDemultiplexer");
         return true;
     }
-    const ErrCode result = backend_->ModifyEvents(fd, events);
+    return Register(fd, events, (events & ~slots_[fd].events) != 0);
+}
+
+bool IOEventReactor::Register(int fd, uint32_t events, bool addAnew)
+{
+    ErrCode result = backend_->ModifyEvents(fd, events);
+    if (result == IO_ERR_NOT_FOUND) {
+        // The descriptor registered under fd was closed and left epoll.
+        // Handlers still linked to it want nothing from a new descriptor of
+        // that number; one that asks for more (a new handler, say) gets it.
+        if (!addAnew) {
+            slots_[fd].events = IO_NONE;
+            return true;
+        }
+        result = backend_->ModifyEvents(fd, events);
+    }
     if (result != IO_OK) {
         UTILS_LOGE(
             "%{public}s: Modify events on backend failed. fd: %{public}d,                    new event: "
@@ -291,6 +370,15 @@ bool IOEventReactor::UpdateToDemultiplexer(int fd)
     }
     slots_[fd].events = events;
     return true;
+}
+
+uint32_t IOEventReactor::Interests(int fd, bool callableOnly) const
+{
+    uint32_t events = IO_NONE;
+    for (IOEventHandler *node = slots_[fd].head->Next(); node != nullptr; node = node->Next()) {
+        events |= !callableOnly || node->GetCallback() ? node->GetEvents() : IO_NONE;
+    }
+    return events;
 }
 
 void IOEventReactor::InsertNodeFront(int fd, IOEventHandler *target)

@@ -65,7 +65,17 @@ ErrCode IOEventEpoll::ModifyEvents(int fd, uint32_t events)
     if (registered_.count(fd) != 0) {
         operation = events == IO_NONE ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
     }
-    if (!OperateEpoll(operation, fd, Reactor2Epoll(events))) {
+    const uint32_t epollEvents = Reactor2Epoll(events);
+    const int error = Control(operation, fd, epollEvents);
+    // A closed descriptor left epoll by itself; its number may belong to a
+    // new descriptor by now, which epoll has never seen.
+    const bool gone = error == ENOENT || (error == EBADF && epollFd_ >= 0);
+    if (gone && (events == IO_NONE || operation == EPOLL_CTL_MOD)) {
+        registered_.erase(fd);
+        return events == IO_NONE ? IO_OK : IO_ERR_NOT_FOUND;
+    }
+    if (error != 0) {
+        ReportFailure(operation, fd, error);
         UTILS_LOGE("%{public}s: Modify events failed.", "ModifyEvents");
         return IO_ERR_FAILED;
     }
@@ -74,21 +84,35 @@ ErrCode IOEventEpoll::ModifyEvents(int fd, uint32_t events)
 
 bool IOEventEpoll::OperateEpoll(int op, int fd, uint32_t epollEvents)
 {
+    const int error = Control(op, fd, epollEvents);
+    if (error != 0) {
+        ReportFailure(op, fd, error);
+        return false;
+    }
+    return true;
+}
+
+int IOEventEpoll::Control(int op, int fd, uint32_t epollEvents)
+{
     epoll_event event = {};
     event.events = epollEvents;
     event.data.fd = fd;
     if (epoll_ctl(epollFd_, op, fd, &event) != 0) {
-        UTILS_LOGE("%{public}s: Operate on epoll failed, %{public}s. epoll_fd: %{public}d , operation: "
-                   "%{public}d,                    target fd: %{public}d",
-                   "OperateEpoll", strerror(errno), epollFd_, op, fd);
-        return false;
+        return errno;
     }
     if (op == EPOLL_CTL_DEL) {
         registered_.erase(fd);
     } else if (op == EPOLL_CTL_ADD) {
         registered_.insert(fd);
     }
-    return true;
+    return 0;
+}
+
+void IOEventEpoll::ReportFailure(int op, int fd, int error) const
+{
+    UTILS_LOGE("%{public}s: Operate on epoll failed, %{public}s. epoll_fd: %{public}d , operation: "
+               "%{public}d,                    target fd: %{public}d",
+               "OperateEpoll", strerror(error), epollFd_, op, fd);
 }
 
 uint32_t IOEventEpoll::Reactor2Epoll(uint32_t events)
@@ -109,10 +133,12 @@ uint32_t IOEventEpoll::Reactor2Epoll(uint32_t events)
 uint32_t IOEventEpoll::Epoll2Reactor(uint32_t epollEvents)
 {
     uint32_t events = IO_NONE;
-    if ((epollEvents & (EPOLLIN | EPOLLPRI | EPOLLRDHUP)) != 0) {
+    // A reader learns of a hang-up (read returns 0) and of an error (read
+    // returns it) by reading; a writer of an error by writing.
+    if ((epollEvents & (EPOLLIN | EPOLLPRI | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
         events |= IO_READ;
     }
-    if ((epollEvents & EPOLLOUT) != 0) {
+    if ((epollEvents & (EPOLLOUT | EPOLLERR)) != 0) {
         events |= IO_WRITE;
     }
     if ((epollEvents & EPOLLHUP) != 0 && (epollEvents & EPOLLIN) == 0) {

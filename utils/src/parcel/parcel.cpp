@@ -95,10 +95,18 @@ bool Parcel::SetDataCapacity(size_t newCapacity)
     return true;
 }
 
+// A smaller size cuts the data as RewindWrite does: the write cursor and the
+// objects recorded in the cut part do not stay behind the data's end.
 bool Parcel::SetDataSize(size_t dataSize)
 {
     if (dataSize > dataCapacity_) {
         return false;
+    }
+    if (dataSize < dataSize_) {
+        ParcelAccess::DropOffsetsFrom(*this, dataSize);
+    }
+    if (writeCursor_ > dataSize) {
+        writeCursor_ = dataSize;
     }
     dataSize_ = dataSize;
     return true;
@@ -173,6 +181,11 @@ bool Parcel::RewindWrite(size_t newPosition)
     if (newPosition > dataSize_) {
         return false;
     }
+    // Objects recorded in the cut part would otherwise lie over whatever is
+    // written there next.
+    if (newPosition < dataSize_) {
+        ParcelAccess::DropOffsetsFrom(*this, newPosition);
+    }
     writeCursor_ = newPosition;
     dataSize_ = newPosition;
     return true;
@@ -216,13 +229,18 @@ void Parcel::FlushBuffer()
 
 bool Parcel::SetAllocator(Allocator *allocator)
 {
-    if (allocator == nullptr || allocator == allocator_) {
+    if (allocator == nullptr || allocator == allocator_ || (data_ != nullptr && allocator_ == nullptr)) {
         return false;
     }
-    if (data_ != nullptr && dataSize_ > 0) {
-        if (allocator_ == nullptr) {
-            return false;
-        }
+    if (data_ != nullptr && dataSize_ == 0) {
+        // A block that holds no data is not moved; it goes back to the
+        // allocator that made it, which alone may free it.
+        allocator_->Dealloc(data_);
+        data_ = nullptr;
+        readCursor_ = 0;
+        writeCursor_ = 0;
+        dataCapacity_ = 0;
+    } else if (data_ != nullptr) {
         void *moved = allocator->Alloc(dataSize_);
         if (moved == nullptr) {
             UTILS_LOGE("Failed to alloc parcel size, dataSize_ = %{public}zu", dataSize_);

@@ -57,12 +57,21 @@ public:
         return parcel.dataSize_ > parcel.readCursor_ ? parcel.dataSize_ - parcel.readCursor_ : 0;
     }
 
-    // Counts size bytes just stored at the write cursor.
+    // Counts size bytes just stored at the write cursor. The cursor never
+    // lies past the data's end; where the data goes on beyond it (declared
+    // by SetDataSize), the bytes are overwritten and the data grows only by
+    // what passes its end, so it never outgrows the block.
     static void Advance(Parcel &parcel, size_t size)
     {
         parcel.writeCursor_ += size;
-        parcel.dataSize_ += size;
+        if (parcel.writeCursor_ > parcel.dataSize_) {
+            parcel.dataSize_ = parcel.writeCursor_;
+        }
     }
+
+    // Forgets the objects recorded at or past position, whose bytes are
+    // being cut off or rolled back; the others keep their order.
+    static void DropOffsetsFrom(Parcel &parcel, size_t position);
 
     // SkipBytes: past the end, the read cursor goes to the capacity.
     static void Skip(Parcel &parcel, size_t bytes)

@@ -25,8 +25,11 @@ bool Parcel::WriteParcelable(const Parcelable *object)
     }
     if (object->isRemoteObject_) {
         if (!WriteRemoteObject(object)) {
+            // The marker and everything after it disappear, objects that a
+            // remote child recorded there included.
             writeCursor_ = oldCursor;
             dataSize_ = oldSize;
+            ParcelAccess::DropOffsetsFrom(*this, oldCursor);
             return false;
         }
         return true;
@@ -51,6 +54,11 @@ bool Parcel::WriteRemoteObject(const Parcelable *object)
     }
     const size_t position = writeCursor_;
     if (!EnsureObjectsCapacity() || !object->Marshal(*this)) {
+        return false;
+    }
+    // Remote objects that the object flattened within itself may have taken
+    // the entry made room for above.
+    if (!EnsureObjectsCapacity()) {
         return false;
     }
     WriteObjectOffset(position);
@@ -107,6 +115,17 @@ void Parcel::InjectOffsets(uint64_t offsets, size_t count)
             WriteObjectOffset(source[i]);
         }
     }
+}
+
+void ParcelAccess::DropOffsetsFrom(Parcel &parcel, size_t position)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < parcel.objectCursor_; ++i) {
+        if (parcel.objectOffsets_[i] < position) {
+            parcel.objectOffsets_[kept++] = parcel.objectOffsets_[i];
+        }
+    }
+    parcel.objectCursor_ = kept;
 }
 
 bool Parcel::CheckOffsets()

@@ -189,17 +189,21 @@ bool RefBase::IsAttemptAcquireSet()
 
 void RefBase::CheckIsAttemptAcquireSet(const void *objectId)
 {
-    if (refs_ == nullptr || refs_->GetAttemptAcquire() < 1) {
+    // Once the strong reference is given back, another thread may drop the
+    // last one and delete this object: the counter, which the weak
+    // reference still pins, is read from here on.
+    RefCounter *const refs = refs_;
+    if (refs == nullptr || refs->GetAttemptAcquire() < 1) {
         return;
     }
-    refs_->ClearAttemptAcquire();
-    const int attempts = refs_->GetAttemptAcquire();
+    refs->ClearAttemptAcquire();
+    const int attempts = refs->GetAttemptAcquire();
     if (attempts < 0) {
         UTILS_LOGF("Multi-threads trigger illegal decstrong from %{public}d due to AttemptIncStrong in ipc",
                    attempts);
     }
-    refs_->DecStrongRefCount(objectId);
-    refs_->DecWeakRefCount(objectId);
+    refs->DecStrongRefCount(objectId);
+    refs->DecWeakRefCount(objectId);
 }
 
 void RefBase::ExtendObjectLifetime()

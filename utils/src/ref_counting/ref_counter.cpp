@@ -204,18 +204,22 @@ void RefCounter::DebugRefBase(const void *) {}
 // that the counter's operations run inline in them.
 void RefBase::IncStrongRef(const void *objectId)
 {
-    if (refs_ == nullptr) {
+    // A reference taken after the last one went (logged below) races with
+    // the deletion of this object: only the counter, pinned by the weak
+    // reference taken first, is read after the increment.
+    RefCounter *const refs = refs_;
+    if (refs == nullptr) {
         return;
     }
     // Every strong reference carries a weak one.
-    refs_->IncWeakRefCount(objectId);
-    const int old = refs_->IncStrongRefCount(objectId);
+    refs->IncWeakRefCount(objectId);
+    const int old = refs->IncStrongRefCount(objectId);
     if (old < 0) {
         return;
     }
     if (old == INITIAL_STRONG_VALUE) {
         OnFirstStrongRef(objectId);
-    } else if (old == 0 && !refs_->IsLifeTimeExtended()) {
+    } else if (old == 0 && !refs->IsLifeTimeExtended()) {
         UTILS_LOGF("%{public}p still incStrongRef after last strong ref", static_cast<const void *>(this));
     }
 }

@@ -17,6 +17,12 @@ ThreadPool::~ThreadPool()
 
 int ThreadPool::Start(int threadsNum)
 {
+    // Without the lock once there are workers: a task of this pool may ask
+    // while a Stop holds the lock to join it.
+    if (hasWorkers_.load()) {
+        return ENOSYS;
+    }
+    std::lock_guard<std::mutex> workers(workersLock_);
     if (!workers_.empty()) {
         return ENOSYS;
     }
@@ -37,6 +43,9 @@ int ThreadPool::Start(int threadsNum)
 
 void ThreadPool::Stop()
 {
+    // Taken first: a Start under way finishes before its workers are told
+    // to end, and a second caller waits here until every worker is joined.
+    std::lock_guard<std::mutex> workers(workersLock_);
     {
         std::lock_guard<std::mutex> guard(lock_);
         running_.store(false);

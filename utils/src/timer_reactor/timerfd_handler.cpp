@@ -85,14 +85,14 @@ void TimerEventHandler::TimeOut()
     }
     uint64_t expirations = 0;
     const ssize_t length = read(GetFd(), &expirations, sizeof(expirations));
-    const bool notExpired = length == -1 && errno == EAGAIN;
+    if (length == -1 && errno == EAGAIN) {
+        // Not expired: the wake-up was for an earlier owner of this
+        // descriptor number, cancelled while the wait returned. Nothing to
+        // run and nothing wrong, in a run without any fault.
+        return;
+    }
     if (length != static_cast<ssize_t>(sizeof(expirations))) {
         UTILS_LOGE("epoll_loop::on_timer() reads %{public}d bytes instead of 8.", static_cast<int>(length));
-        if (notExpired) {
-            // Not expired: the wake-up was for an earlier owner of this
-            // descriptor number, cancelled while the wait returned.
-            return;
-        }
     }
     if (expiryAction_) {
         expiryAction_(GetFd());

@@ -1,4 +1,4 @@
-#include "quiet_log.h"
+#include "fuzz/support/quiet_log.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace unicode_fuzz {
+namespace fuzz_support {
 
 void QuietLog()
 {
@@ -45,4 +45,4 @@ void QuietLog()
     }).detach();
 }
 
-} // namespace unicode_fuzz
+} // namespace fuzz_support
