@@ -685,8 +685,9 @@ protected:
         if (n.creates) {
             off_t end = 0;
             const bool overflow = __builtin_add_overflow(v.offset, n.size, &end);
-            return overflow || (limit >= 0 && end > limit) || HasBit(v.mode, MapMode::MODE_READ_ONLY) ||
-                   v.path == noFolder_ || v.path == link_ || v.path.empty();
+            return overflow || end > kNoFileThatLong || (limit >= 0 && end > limit) ||
+                   HasBit(v.mode, MapMode::MODE_READ_ONLY) || v.path == noFolder_ || v.path == link_ ||
+                   v.path.empty();
         }
         return false;
     }
