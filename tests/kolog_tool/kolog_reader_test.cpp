@@ -1,5 +1,6 @@
 // kolog end to end: records from the platform log service stand-in and raw
 // datagrams, received by a kolog child process on the host root's socket.
+#include "file_size_limit.h"
 #include "host_root.h"
 #include "kolog_process.h"
 #include "record_bytes.h"
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <fstream>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -224,20 +224,6 @@ private:
     struct sigaction previous_ = {};
 };
 
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = {bytes, previous_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
-
-private:
-    rlimit previous_ = {};
-};
-
 // SIGINT stops the reader, but one ignored when it started stays ignored:
 // that is how a shell starts a program in the background, the launcher's
 // reader among them, which must outlive the Ctrl-C that stops the command
@@ -278,7 +264,11 @@ TEST(KologReader, EndsWithTheReasonWhenItsFileCannotGrow)
     const std::string file = root.Path() + "/out.log";
     std::unique_ptr<KologProcess> reader;
     {
-        ScopedFileSizeLimit limit(4096);
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        // The limit ignores SIGXFSZ here; the reader must start with its
+        // default, which ends a process.
+        signal(SIGXFSZ, SIG_DFL);
         reader = std::make_unique<KologProcess>(root.Place(kSocket), std::vector<std::string>{"--file", file},
                                                 root.Path());
     }
