@@ -37,9 +37,11 @@ UVO_EXPORT bool SaveStringToFile(const std::string &filePath, const std::string 
 // (kernel attributes) fails.
 UVO_EXPORT bool LoadStringFromFd(int fd, std::string &content);
 
-// The file behind fd, loaded again by its path with LoadStringFromFile; false
-// when no absolute path is behind it (pipes, sockets: their "pipe:[N]" names
-// are no paths).
+// The file behind fd, loaded again by its path as LoadStringFromFile does;
+// false when no absolute path is behind it (pipes, sockets: their "pipe:[N]"
+// names are no paths), or when the file at that path is not fd's file (fd's
+// file was deleted, replaced or never had a name: the path then ends in
+// " (deleted)", and a file of that name is another one).
 UVO_EXPORT bool LoadStringFromFdToFile(int fd, std::string &content);
 
 // One write of content to fd (a descriptor above 0); false unless every byte

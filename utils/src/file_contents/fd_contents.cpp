@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZETO {
@@ -13,16 +14,29 @@ namespace {
 
 constexpr size_t kPathCapacity = 4096;
 
+bool SameFile(int a, int b)
+{
+    struct stat first = {};
+    struct stat second = {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 // Loads the file behind fd again by its path. Only an absolute path names a
 // file: pipes, sockets and anonymous files show names like "pipe:[N]", which
-// opened as paths would lead into the working folder.
+// opened as paths would lead into the working folder. And the path names fd's
+// file only while the file is linked there: a deleted, replaced or unnamed
+// file shows its old name with " (deleted)", and whatever file has that name
+// now is another file, never loaded in its place.
 bool LoadByPathBehind(int fd, std::string &content)
 {
     const std::string path = GetFileNameByFd(fd);
     if (path.empty() || path[0] != '/') {
         return false;
     }
-    if (!LoadStringFromFile(path, content)) {
+    off_t length = -1;
+    ScopedFd file(OpenForLoad(path, length));
+    if (!file.Valid() || !SameFile(fd, file.Get()) || !LoadOpenedString(file.Get(), length, content)) {
         UTILS_LOGE("LoadStringFromFd get string from file failed!");
         return false;
     }
