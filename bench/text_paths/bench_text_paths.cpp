@@ -1,13 +1,14 @@
-// Str8ToStr16 and Str16ToStr8 on 1 MiB of ASCII and of mixed text against
-// ICU (u_strFromUTF8, u_strToUTF8) and glibc's iconv, each producing a fresh
-// string per iteration; and GetDirFiles of 10,000 files in 100 folders
-// against std::filesystem::recursive_directory_iterator collecting the same
-// paths. Prints ours / baseline after the run.
+// Str8ToStr16 and Str16ToStr8 on six texts of about 1 MiB (sample_texts.h)
+// against ICU (u_strFromUTF8, u_strToUTF8) and glibc's iconv, each producing
+// a fresh string per iteration; and GetDirFiles of 10,000 files in 100
+// folders against std::filesystem::recursive_directory_iterator collecting
+// the same paths. Prints ours / baseline after the run.
 #include <uvofyrofw/paths.h>
 #include <uvofyrofw/unicode_conversion.h>
 
 #include "bench/support/ratio_table.h"
 #include "bench/support/run_benchmarks.h"
+#include "sample_texts.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
@@ -23,62 +24,18 @@
 
 namespace {
 
-constexpr size_t kTextBytes = 1 << 20;
-
-void AppendUtf8(std::string &out, char32_t cp)
-{
-    unsigned char bytes[4];
-    size_t length = ZETO::Utf32CodePointUtf8Length(cp);
-    ZETO::Utf32CodePointToUtf8(bytes, cp, length);
-    out.append(reinterpret_cast<const char *>(bytes), length);
-}
-
-// About 1 MiB of printable ASCII.
-std::string AsciiText()
-{
-    std::mt19937 random(1);
-    std::uniform_int_distribution<int> printable(0x20, 0x7E);
-    std::string text(kTextBytes, ' ');
-    for (char &c : text) {
-        c = static_cast<char>(printable(random));
-    }
-    return text;
-}
-
-// About 1 MiB in which a third of the characters take two or three bytes
-// and one in twenty-five takes four.
-std::string MixedText()
-{
-    std::mt19937 random(2);
-    std::uniform_int_distribution<int> kind(0, 99);
-    std::string text;
-    while (text.size() < kTextBytes) {
-        int k = kind(random);
-        if (k < 63) {
-            AppendUtf8(text, std::uniform_int_distribution<char32_t>(0x20, 0x7E)(random));
-        } else if (k < 80) {
-            AppendUtf8(text, std::uniform_int_distribution<char32_t>(0x80, 0x7FF)(random));
-        } else if (k < 96) {
-            AppendUtf8(text, std::uniform_int_distribution<char32_t>(0x800, 0xD7FF)(random));
-        } else {
-            AppendUtf8(text, std::uniform_int_distribution<char32_t>(0x10000, 0x10FFFF)(random));
-        }
-    }
-    return text;
-}
-
 const std::string &Utf8Input(int which)
 {
-    static const std::string ascii = AsciiText();
-    static const std::string mixed = MixedText();
-    return which == 0 ? ascii : mixed;
+    return text_bench::SampleUtf8(which);
 }
 
 const std::u16string &Utf16Input(int which)
 {
-    static const std::u16string ascii = ZETO::Str8ToStr16(Utf8Input(0));
-    static const std::u16string mixed = ZETO::Str8ToStr16(Utf8Input(1));
-    return which == 0 ? ascii : mixed;
+    static std::vector<std::u16string> texts(text_bench::kSampleTexts);
+    if (texts[which].empty()) {
+        texts[which] = ZETO::Str8ToStr16(Utf8Input(which));
+    }
+    return texts[which];
 }
 
 std::u16string IcuToUtf16(const std::string &in)
@@ -251,12 +208,12 @@ void BM_RecursiveDirectoryIterator(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_Str8ToStr16)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IcuFromUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IconvUtf8ToUtf16)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Str16ToStr8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IcuToUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IconvUtf16ToUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Str8ToStr16)->DenseRange(0, text_bench::kSampleTexts - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IcuFromUtf8)->DenseRange(0, text_bench::kSampleTexts - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IconvUtf8ToUtf16)->DenseRange(0, text_bench::kSampleTexts - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Str16ToStr8)->DenseRange(0, text_bench::kSampleTexts - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IcuToUtf8)->DenseRange(0, text_bench::kSampleTexts - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IconvUtf16ToUtf8)->DenseRange(0, text_bench::kSampleTexts - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetDirFiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecursiveDirectoryIterator)->Unit(benchmark::kMicrosecond);
 
@@ -269,7 +226,7 @@ bool SameResults()
     std::sort(ours.begin(), ours.end());
     std::sort(baseline.begin(), baseline.end());
     bool same = ours == baseline && ours.size() == 10000;
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < text_bench::kSampleTexts; ++which) {
         const std::string &in8 = Utf8Input(which);
         const std::u16string &in16 = Utf16Input(which);
         same = same && IcuToUtf16(in8) == in16 &&
@@ -282,18 +239,25 @@ bool SameResults()
 
 void PrintRatios(const uvo_bench::TimedConsoleReporter &reporter)
 {
-    const std::vector<uvo_bench::BenchPair> pairs = {
-        {"BM_Str8ToStr16/0", "BM_IcuFromUtf8/0", 0.5},
-        {"BM_Str8ToStr16/0", "BM_IconvUtf8ToUtf16/0", 0},
-        {"BM_Str8ToStr16/1", "BM_IcuFromUtf8/1", 1.0},
-        {"BM_Str8ToStr16/1", "BM_IconvUtf8ToUtf16/1", 0},
-        {"BM_Str16ToStr8/0", "BM_IcuToUtf8/0", 0.5},
-        {"BM_Str16ToStr8/0", "BM_IconvUtf16ToUtf8/0", 0},
-        {"BM_Str16ToStr8/1", "BM_IcuToUtf8/1", 1.0},
-        {"BM_Str16ToStr8/1", "BM_IconvUtf16ToUtf8/1", 0},
-        {"BM_GetDirFiles", "BM_RecursiveDirectoryIterator", 1.0},
-    };
-    uvo_bench::PrintRatioTable(reporter, pairs, "/0: ASCII, /1: mixed text");
+    // ASCII at most 0.4 of ICU's time, every other text 0.8, both ways.
+    std::vector<uvo_bench::BenchPair> pairs;
+    std::string note;
+    for (const char *direction : {"8", "16"}) {
+        const bool from8 = direction[0] == '8';
+        const std::string ours = from8 ? "BM_Str8ToStr16/" : "BM_Str16ToStr8/";
+        const std::string icu = from8 ? "BM_IcuFromUtf8/" : "BM_IcuToUtf8/";
+        const std::string iconv = from8 ? "BM_IconvUtf8ToUtf16/" : "BM_IconvUtf16ToUtf8/";
+        for (int which = 0; which < text_bench::kSampleTexts; ++which) {
+            const std::string arg = std::to_string(which);
+            pairs.push_back({ours + arg, icu + arg, which == 0 ? 0.4 : 0.8});
+            pairs.push_back({ours + arg, iconv + arg, 0});
+        }
+    }
+    pairs.push_back({"BM_GetDirFiles", "BM_RecursiveDirectoryIterator", 1.0});
+    for (int which = 0; which < text_bench::kSampleTexts; ++which) {
+        note += (which == 0 ? "/" : ", /") + std::to_string(which) + ": " + text_bench::SampleName(which);
+    }
+    uvo_bench::PrintRatioTable(reporter, pairs, note);
 }
 
 } // namespace

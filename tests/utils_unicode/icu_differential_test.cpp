@@ -1,12 +1,17 @@
 // On valid input the lenient conversions must agree exactly with ICU's
-// strict ones: lengths and every unit and byte.
+// strict ones: lengths and every unit and byte, through the public
+// functions and through every conversion path this processor has.
 #include <uvofyrofw/unicode_conversion.h>
+
+#include "conversion_paths.h"
+#include "text_samples.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,51 +41,40 @@ std::string IcuToUtf8(const std::u16string &utf16)
     return out;
 }
 
-// Valid UTF-16 of code points drawn from every encoded length and from the
-// edges of the surrogate range (never U+0000, which ends the string forms).
-std::u16string RandomText(std::mt19937 &random, size_t codePoints)
+// Every code point but U+0000 and the surrogates, in order.
+std::u16string EveryCodePoint()
 {
-    static const char32_t kEdges[] = {1,      0x7F,   0x80,   0x7FF,   0x800,   0xD7FF,
-                                      0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x10FFFF};
-    std::uniform_int_distribution<int> kind(0, 4);
-    std::u16string out;
-    for (size_t i = 0; i < codePoints; ++i) {
-        char32_t cp;
-        switch (kind(random)) {
-        case 0:
-            cp = std::uniform_int_distribution<char32_t>(1, 0x7F)(random);
-            break;
-        case 1:
-            cp = std::uniform_int_distribution<char32_t>(0x80, 0x7FF)(random);
-            break;
-        case 2:
-            cp = std::uniform_int_distribution<char32_t>(0x800, 0xFFFF - 0x800)(random);
-            cp = cp >= 0xD800 ? cp + 0x800 : cp;
-            break;
-        case 3:
-            cp = std::uniform_int_distribution<char32_t>(0x10000, 0x10FFFF)(random);
-            break;
-        default:
-            cp = kEdges[std::uniform_int_distribution<size_t>(0, sizeof kEdges / sizeof *kEdges - 1)(random)];
-        }
-        if (cp <= 0xFFFF) {
-            out.push_back(static_cast<char16_t>(cp));
-        } else {
-            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    std::u16string all;
+    for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+        if (cp < 0xD800 || cp > 0xDFFF) {
+            all += unicode_model::UnitsOf(cp);
         }
     }
-    return out;
+    return all;
+}
+
+// The texts both checks run over: code points of every kind mixed one by
+// one and in runs, and real prose.
+std::vector<std::u16string> ValidTexts()
+{
+    std::mt19937 random(1224);
+    std::vector<std::u16string> texts;
+    for (int round = 0; round < 1500; ++round) {
+        const size_t codePoints = static_cast<size_t>(round % 97) + 1;
+        texts.push_back(text_samples::RunsOfText(random, codePoints, round % 2 == 0 ? 1 : 24));
+    }
+    for (const std::string &prose : text_samples::Prose()) {
+        texts.push_back(IcuToUtf16(prose));
+    }
+    return texts;
 }
 
 TEST(IcuDifferential, ValidTextConvertsAlike)
 {
-    std::mt19937 random(1224);
-    for (int round = 0; round < 3000; ++round) {
-        const std::u16string text16 = RandomText(random, static_cast<size_t>(round % 97) + 1);
+    for (const std::u16string &text16 : ValidTexts()) {
         const std::string text8 = IcuToUtf8(text16);
-        ASSERT_EQ(ZETO::Str16ToStr8(text16), text8) << round;
-        ASSERT_TRUE(ZETO::Str8ToStr16(text8) == IcuToUtf16(text8)) << round;
+        ASSERT_EQ(ZETO::Str16ToStr8(text16), text8);
+        ASSERT_TRUE(ZETO::Str8ToStr16(text8) == IcuToUtf16(text8));
         ASSERT_EQ(ZETO::Utf16ToUtf8Length(text16.data(), text16.size()), static_cast<int>(text8.size()));
         ASSERT_EQ(ZETO::Utf8ToUtf16Length(text8.data(), text8.size()), static_cast<int>(text16.size()));
     }
@@ -88,21 +82,36 @@ TEST(IcuDifferential, ValidTextConvertsAlike)
 
 TEST(IcuDifferential, EveryCodePointConvertsAlike)
 {
-    std::u16string all;
-    for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            continue;
-        }
-        if (cp <= 0xFFFF) {
-            all.push_back(static_cast<char16_t>(cp));
-        } else {
-            all.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            all.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        }
-    }
+    const std::u16string all = EveryCodePoint();
     const std::string all8 = IcuToUtf8(all);
     EXPECT_EQ(ZETO::Str16ToStr8(all), all8);
     EXPECT_TRUE(ZETO::Str8ToStr16(all8) == IcuToUtf16(all8));
+}
+
+TEST(IcuDifferential, EveryPathConvertsAlike)
+{
+    std::vector<std::u16string> texts = ValidTexts();
+    texts.push_back(EveryCodePoint());
+    for (const conversion_paths::Path &path : conversion_paths::Paths()) {
+        SCOPED_TRACE(path.name);
+        for (const std::u16string &text16 : texts) {
+            const std::string text8 = IcuToUtf8(text16);
+            const auto *bytes = reinterpret_cast<const uint8_t *>(text8.data());
+            ASSERT_EQ(path.countUnits(bytes, bytes + text8.size()).units, text16.size());
+            std::u16string units(text16.size(), u'\0');
+            const uint8_t *in = bytes;
+            char16_t *out = &units[0];
+            path.convertUtf8ToZero(in, bytes + text8.size(), out, out + units.size());
+            ASSERT_TRUE(units == IcuToUtf16(text8));
+
+            ASSERT_EQ(path.countBytes(text16.data(), text16.data() + text16.size()), text8.size());
+            std::string converted(text8.size(), '\0');
+            const char16_t *from = text16.data();
+            auto *to = reinterpret_cast<unsigned char *>(&converted[0]);
+            path.convertUtf16ToZero(from, text16.data() + text16.size(), to, to + converted.size());
+            ASSERT_EQ(converted, text8);
+        }
+    }
 }
 
 } // namespace

@@ -4,16 +4,64 @@
 #include <uvofyrofw/unicode_conversion.h>
 
 #include "guarded_array.h"
+#include "text_samples.h"
+#include "unicode_model.h"
 #include "utils_log_env.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Allocations through operator new above this many bytes fail while an
+// AllocationCeiling stands: the string forms allocate that way. Atomic, as
+// the log capture's reader thread allocates too (its blocks stay far
+// below any ceiling the tests set).
+std::atomic<size_t> g_allocationCeiling{SIZE_MAX};
+
+class AllocationCeiling {
+public:
+    explicit AllocationCeiling(size_t bytes) { g_allocationCeiling.store(bytes); }
+    ~AllocationCeiling() { g_allocationCeiling.store(SIZE_MAX); }
+    AllocationCeiling(const AllocationCeiling &) = delete;
+    AllocationCeiling &operator=(const AllocationCeiling &) = delete;
+};
+
+} // namespace
+
+// The replacement allocation functions pair malloc and free, which the
+// compiler's check of new against free does not know.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void *operator new(size_t size)
+{
+    void *block =
+        size <= g_allocationCeiling.load(std::memory_order_relaxed) ? malloc(size == 0 ? 1 : size) : nullptr;
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void operator delete(void *block) noexcept
+{
+    free(block);
+}
+
+void operator delete(void *block, size_t) noexcept
+{
+    free(block);
+}
 
 namespace {
 
@@ -375,6 +423,129 @@ TEST_F(Unicode, LengthsMatchWhatIsWritten)
             EXPECT_EQ(out.data()[bytes], '\0') << round;
         }
     }
+}
+
+TEST_F(Unicode, RealProseConvertsAsTheRulesSay)
+{
+    for (const std::string &prose : text_samples::Prose()) {
+        ASSERT_GT(prose.size(), 1000u);
+        const std::u16string units = unicode_model::Utf16Of(prose);
+        EXPECT_EQ(ZETO::Utf8ToUtf16Length(prose.data(), prose.size()), static_cast<int>(units.size()));
+        EXPECT_EQ(ZETO::Utf16ToUtf8Length(units.data(), units.size()), static_cast<int>(prose.size()));
+        EXPECT_TRUE(ZETO::Str8ToStr16(prose) == units);
+        EXPECT_EQ(ZETO::Str16ToStr8(units), prose);
+        char16_t *copy16 = ZETO::Char8ToChar16(prose.data(), prose.size());
+        ASSERT_NE(copy16, nullptr);
+        EXPECT_TRUE(std::u16string(copy16) == units);
+        free(copy16);
+        char *copy8 = ZETO::Char16ToChar8(units.data(), units.size());
+        ASSERT_NE(copy8, nullptr);
+        EXPECT_EQ(std::string(copy8), prose);
+        free(copy8);
+    }
+    EXPECT_EQ(Logs().Records().size(), 0u);
+}
+
+TEST_F(Unicode, BoundedCopiesWriteNothingPastTheirResult)
+{
+    // Long inputs, so that the block paths run, into buffers with room to
+    // spare (and lone surrogates, which take none): past the terminator, or
+    // past the returned end, the buffer stays as it was.
+    std::mt19937 random(99);
+    // Text the block path takes in a sparse window, then lone surrogates,
+    // which give no byte to cover what the window stored past its end.
+    const std::u16string sparseThenNothing = std::u16string(50, u'a') + u'\u00E9' + std::u16string(13, u'b') +
+                                             std::u16string(100, char16_t(0xDC00));
+    for (int round = 0; round < 30; ++round) {
+        const std::u16string units =
+            round == 0 ? sparseThenNothing
+                       : text_samples::Mangled(random, text_samples::RunsOfText(random, 300));
+        const std::string bytes = text_samples::Utf8Of(units);
+        const size_t room = 3 * units.size() + 100;
+        std::vector<char> out8(room + 1, 'X');
+        ZETO::StrncpyStr16ToStr8(units.data(), units.size(), out8.data(), room);
+        const std::string expected8 = unicode_model::ConvertUtf16(units, room, false).bytes;
+        ASSERT_EQ(std::string(out8.data()), expected8.substr(0, strlen(expected8.c_str())));
+        ASSERT_EQ(out8[expected8.size()], '\0');
+        ASSERT_EQ(std::string(out8.data() + expected8.size() + 1, room - expected8.size()),
+                  std::string(room - expected8.size(), 'X'));
+
+        const std::string input8 = text_samples::Mangled(random, bytes);
+        std::vector<char16_t> out16(input8.size() + 100, u'X');
+        const char16_t *end = ZETO::Utf8ToUtf16(input8.data(), input8.size(), out16.data(), out16.size());
+        const unicode_model::Utf8Conversion expected16 =
+            unicode_model::ConvertUtf8(input8, out16.size(), false);
+        ASSERT_TRUE(std::u16string(out16.data(), static_cast<size_t>(end - out16.data())) ==
+                    expected16.units);
+        for (const char16_t *p = end; p < out16.data() + out16.size(); ++p) {
+            ASSERT_EQ(*p, u'X') << "unit " << (p - out16.data());
+        }
+    }
+}
+
+TEST_F(Unicode, StringFormsAcrossTheirChunks)
+{
+    // The string forms convert in chunks of a few thousand units: a pair,
+    // a zero or a cut sequence at every place around a chunk's end.
+    for (size_t at = 2040; at < 2056; ++at) {
+        for (const char *insert : {"\xF0\x9F\x98\x80", "\xE2\x82\xAC"}) {
+            std::string bytes = std::string(at, 'a') + insert + std::string(100, 'b');
+            EXPECT_TRUE(ZETO::Str8ToStr16(bytes) == unicode_model::Utf16Of(bytes)) << at;
+            std::u16string units = unicode_model::Utf16Of(bytes);
+            EXPECT_EQ(ZETO::Str16ToStr8(units), bytes) << at;
+            std::vector<char> out(4200, 'X');
+            ZETO::StrncpyStr16ToStr8(units.data(), units.size(), out.data(), 4096 + at % 4);
+            EXPECT_EQ(std::string(out.data()),
+                      unicode_model::ConvertUtf16(units, 4096 + at % 4, false).bytes);
+        }
+        std::string zero = std::string(at, 'a') + '\0' + std::string(100, 'b');
+        EXPECT_TRUE(ZETO::Str8ToStr16(zero) == std::u16string(at, u'a'));
+        EXPECT_EQ(ZETO::Str16ToStr8(unicode_model::Utf16Of(zero)), std::string(at, 'a'));
+        // A sequence cut by the end refuses the input even after a zero.
+        Logs().Clear();
+        std::u16string kept = u"kept";
+        EXPECT_FALSE(ZETO::String8ToString16(zero + "\xE2\x82", kept));
+        EXPECT_TRUE(kept == u"kept");
+        EXPECT_EQ(Logged(kIllegalUnicode), 1u);
+        EXPECT_EQ(Logged(kLengthFailed), 1u);
+    }
+}
+
+TEST_F(Unicode, StringFormsTakeLessRoomWhenMoreCannotBeHad)
+{
+    // Text that takes far less room than the first guess of either string
+    // form: 400 Ki CJK characters, 1.2 MB of UTF-8, take 800 KiB as UTF-16
+    // where a unit for each byte is 2.4 MB; 400 Ki units of U+00E9 take
+    // 800 KiB as UTF-8 where three bytes a unit are 1.2 MB.
+    const std::string text8 = text_samples::Utf8Of(std::u16string(400u << 10, u'\u4E2D'));
+    const std::u16string text16(400u << 10, u'\u00E9');
+    std::u16string out16 = u"kept";
+    std::string out8 = "kept";
+    {
+        const AllocationCeiling ceiling(1u << 20);
+        EXPECT_TRUE(ZETO::String8ToString16(text8, out16));
+        EXPECT_TRUE(ZETO::String16ToString8(text16, out8));
+    }
+    EXPECT_TRUE(out16 == unicode_model::Utf16Of(text8));
+    EXPECT_EQ(out8, text_samples::Utf8Of(text16));
+    EXPECT_EQ(Logs().Records().size(), 0u);
+
+    // Where not even the exact room can be had, both fail and leave their
+    // outputs alone; UTF-8 -> UTF-16 says why.
+    out16 = u"kept";
+    out8 = "kept";
+    const std::string cut = text8 + "\xE2";
+    {
+        const AllocationCeiling ceiling(500u << 10);
+        EXPECT_FALSE(ZETO::String8ToString16(text8, out16));
+        EXPECT_FALSE(ZETO::String16ToString8(text16, out8));
+        EXPECT_FALSE(ZETO::String8ToString16(cut, out16));
+    }
+    EXPECT_TRUE(out16 == u"kept");
+    EXPECT_EQ(out8, "kept");
+    EXPECT_EQ(Logged("Str16 malloc memory failed!"), 1u);
+    EXPECT_EQ(Logged(kIllegalUnicode), 1u);
+    EXPECT_EQ(Logged(kLengthFailed), 1u);
 }
 
 } // namespace

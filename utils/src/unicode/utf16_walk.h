@@ -1,7 +1,9 @@
-// The two walks over UTF-16 that every UTF-16 -> UTF-8 function shares:
-// counting the UTF-8 bytes of an input, and converting it. A high surrogate
-// followed by a low one is one code point of four bytes; any other surrogate
-// is dropped. Runs of ASCII go sixteen units at a time.
+// The portable walks over UTF-16 that every UTF-16 -> UTF-8 function
+// shares: counting the UTF-8 bytes of an input, and converting it. They
+// convert alone where the processor has no block path, and finish what the
+// block path leaves (utf16_paths.h chooses). A high surrogate followed by a
+// low one is one code point of four bytes; any other surrogate is dropped.
+// Runs of ASCII go sixteen units at a time.
 #ifndef UVOFYROFW_UTILS_UNICODE_UTF16_WALK_H
 #define UVOFYROFW_UTILS_UNICODE_UTF16_WALK_H
 
@@ -48,7 +50,7 @@ inline uint32_t UnitUtf8Bytes(uint32_t before, uint32_t unit, uint32_t after)
 // UTF-8 bytes of the conversion; at most three per unit, so no overflow.
 // The inner units (those with both neighbours) go sixteen at a time: a run
 // of ASCII by one test, any other group unit by unit without branches.
-inline uint64_t CountUtf8Bytes(const char16_t *in, const char16_t *end)
+inline uint64_t CountUtf8BytesPortable(const char16_t *in, const char16_t *end)
 {
     const size_t n = static_cast<size_t>(end - in);
     if (n < 2) {
@@ -75,23 +77,29 @@ inline uint64_t CountUtf8Bytes(const char16_t *in, const char16_t *end)
     return bytes;
 }
 
+// At least the UTF-8 bytes of the conversion, in a quicker walk: three for
+// each unit from 0x80 on, one for any other. Plain enough to vectorise.
+inline uint64_t Utf8BytesBoundPortable(const char16_t *in, const char16_t *end)
+{
+    uint64_t wide = 0;
+    for (const char16_t *p = in; p < end; ++p) {
+        wide += static_cast<uint64_t>(*p >= 0x80);
+    }
+    return static_cast<uint64_t>(end - in) + 2 * wide;
+}
+
 enum class Utf16Stop {
     InputEnd, // all of the input was converted
     NoRoom,   // the next character does not fit
     Zero,     // the next unit is U+0000 (only when stopping at it)
 };
 
-// How far past outEnd a conversion may write scratch bytes that are not
-// counted: none for a caller's buffer, two when the buffer has that much
-// slack, which lets a unit of 1 to 3 bytes be written as three without
-// branching on its length.
-enum class Slack { None, TwoBytes };
-
 // Converts characters from in while they fit before outEnd, advancing in
 // and out. With stopAtZero the walk ends before a U+0000, which the string
 // forms take as the end of the text.
-template <bool stopAtZero, Slack slack>
-Utf16Stop ConvertUtf16(const char16_t *&in, const char16_t *end, unsigned char *&out, unsigned char *outEnd)
+template <bool stopAtZero>
+Utf16Stop ConvertUtf16Portable(const char16_t *&in, const char16_t *end, unsigned char *&out,
+                               unsigned char *outEnd)
 {
     while (in < end) {
         if (end - in >= 16 && outEnd - out >= 16 &&
@@ -114,16 +122,7 @@ Utf16Stop ConvertUtf16(const char16_t *&in, const char16_t *end, unsigned char *
             if (static_cast<size_t>(outEnd - out) < bytes) {
                 return Utf16Stop::NoRoom;
             }
-            if (slack == Slack::TwoBytes) {
-                // Lead mark 0x00, 0xC0 or 0xE0 over the top payload, then the
-                // continuations; what lies past bytes is scratch.
-                const unsigned extra = static_cast<unsigned>(bytes - 1);
-                out[0] = static_cast<unsigned char>((0xE0C000u >> (8 * extra)) | (unit >> (6 * extra)));
-                out[1] = static_cast<unsigned char>(0x80 | ((unit >> (6 * (extra >> 1))) & 0x3F));
-                out[2] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-            } else {
-                EncodeSequence(out, unit, bytes);
-            }
+            EncodeSequence(out, unit, bytes);
             out += bytes;
             ++in;
         } else if (StartsPair(in, end)) {

@@ -2,7 +2,7 @@
 // the string forms.
 #include <uvofyrofw/unicode_conversion.h>
 
-#include "unicode/utf8_walk.h"
+#include "unicode/utf8_paths.h"
 
 #include <log_base_internal/utils_log.h>
 
@@ -13,6 +13,9 @@
 
 namespace ZETO {
 namespace {
+
+// Units a string conversion converts at a time.
+constexpr size_t kChunkUnits = 2048;
 
 const uint8_t *Bytes(const char *str8)
 {
@@ -68,6 +71,31 @@ int LengthForCopy(const char *str8, size_t str8Len)
     return LengthFailed(CheckedUtf16Length(Bytes(str8), str8Len));
 }
 
+// Room for String8ToString16's result: a unit for each byte, more than any
+// result takes, so that the length need not be counted first. Where that
+// cannot be had, the length is counted (with Char8ToChar16's messages for an
+// input it refuses) and room taken for it alone; false, after the
+// allocation message, when even that cannot be had.
+bool ReserveRoom(const std::string &str8, std::u16string &room)
+{
+    try {
+        room.reserve(str8.size());
+        return true;
+    } catch (const std::bad_alloc &) {
+    }
+    const int length = LengthForCopy(str8.data(), str8.size());
+    if (length < 0) {
+        return false;
+    }
+    try {
+        room.reserve(static_cast<size_t>(length));
+        return true;
+    } catch (const std::bad_alloc &) {
+    }
+    UTILS_LOGE("Str16 malloc memory failed!");
+    return false;
+}
+
 } // namespace
 
 int Utf8ToUtf16Length(const char *str8, size_t str8Len)
@@ -121,25 +149,27 @@ bool String8ToString16(const std::string &str8, std::u16string &str16)
         return false;
     }
     // The same checks and messages as Char8ToChar16, in one walk that
-    // converts into room for the largest result (never more units than
-    // bytes) and refuses a cut sequence when it meets it. Only an input too
-    // long for the unit count to fit in an int is counted first.
+    // converts into room for the largest result and refuses a cut sequence
+    // when it meets it. Only an input too long for the unit count to fit in
+    // an int is counted first.
     if (str8.size() > static_cast<size_t>(INT_MAX) && LengthForCopy(str8.data(), str8.size()) < 0) {
         return false;
     }
     std::u16string converted;
-    try {
-        converted.resize(str8.size());
-    } catch (const std::bad_alloc &) {
-        if (LengthForCopy(str8.data(), str8.size()) >= 0) {
-            UTILS_LOGE("Str16 malloc memory failed!");
-        }
+    if (!ReserveRoom(str8, converted)) {
         return false;
     }
     const uint8_t *in = Bytes(str8.data());
     const uint8_t *end = in + str8.size();
-    char16_t *out = &converted[0];
-    unicode::Utf8Stop stop = unicode::ConvertUtf8<true>(in, end, out, out + converted.size());
+    unicode::Utf8Stop stop;
+    do {
+        // Converted a chunk at a time and appended inside the reserved room,
+        // so that the result is written once, with no fill before.
+        char16_t chunk[kChunkUnits];
+        char16_t *out = chunk;
+        stop = unicode::ConvertUtf8<true>(in, end, out, chunk + kChunkUnits);
+        converted.append(chunk, static_cast<size_t>(out - chunk));
+    } while (stop == unicode::Utf8Stop::NoRoom || stop == unicode::Utf8Stop::HalfPair);
     // The text ends at a U+0000, but a cut sequence after it still refuses
     // the input.
     if (stop == unicode::Utf8Stop::Truncated ||
@@ -147,7 +177,6 @@ bool String8ToString16(const std::string &str8, std::u16string &str16)
         LengthFailed(RefuseTruncated());
         return false;
     }
-    converted.resize(static_cast<size_t>(out - converted.data()));
     if (converted.capacity() / 2 > converted.size()) {
         converted.shrink_to_fit();
     }
