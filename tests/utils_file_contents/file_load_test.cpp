@@ -225,6 +225,12 @@ TEST_F(FileLoadTest, KernelFilesOfLengthZeroGiveTheirContent)
     std::vector<char> bytes = {'o', 'l', 'd'};
     ASSERT_TRUE(ZETO::LoadBufferFromFile("/proc/self/cmdline", bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string throughFd = "old";
+    EXPECT_TRUE(ZETO::LoadStringFromFd(fd, throughFd));
+    EXPECT_EQ(throughFd, text);
+    close(fd);
 }
 
 // A kernel attribute claims a page and holds less: through a descriptor,

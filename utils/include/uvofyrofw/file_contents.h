@@ -30,9 +30,10 @@ UVO_EXPORT bool SaveStringToFile(const std::string &filePath, const std::string 
 // The whole file behind fd (a descriptor above 0), read from its start; the
 // descriptor is left after the data read. A pipe, FIFO or socket is read
 // itself, from where it stands to its end (more than the load limit fails,
-// content untouched). A kernel file whose length cannot be learnt by seeking
-// is loaded again by the absolute path behind it. An empty file succeeds and
-// leaves content as it was; a file holding less than the length seeking told
+// content untouched). A kernel file that seeks to 0 (/proc/self/cmdline) is
+// read to its end through fd; one that cannot seek at all is loaded again by
+// the absolute path behind it. An empty file (or pipe) succeeds and leaves
+// content as it was; a file holding less than the length seeking told
 // (kernel attributes) fails.
 UVO_EXPORT bool LoadStringFromFd(int fd, std::string &content);
 

@@ -43,15 +43,18 @@ bool LoadByPathBehind(int fd, std::string &content)
     return true;
 }
 
-// Reads a descriptor that cannot seek (a pipe, a FIFO, a socket) from where
-// it stands to its end, up to the load limit; content changes only on
-// success.
+// Reads fd from where it stands to its end, up to the load limit: a
+// descriptor that cannot seek (a pipe, a FIFO, a socket), or a kernel file
+// that seeks to 0 and holds text all the same (/proc/self/cmdline). content
+// changes only when there was something to read.
 bool LoadFromStream(int fd, std::string &content)
 {
     std::string loaded;
     switch (AppendToEnd(fd, loaded, static_cast<size_t>(kLoadLimit))) {
     case AppendResult::OK:
-        content = std::move(loaded);
+        if (!loaded.empty()) {
+            content = std::move(loaded);
+        }
         return true;
     case AppendResult::TOO_LONG:
         UTILS_LOGE("invalid file length(%{public}jd)!", static_cast<intmax_t>(kLoadLimit + 1));
@@ -79,14 +82,15 @@ bool LoadStringFromFd(int fd, std::string &content)
         // Kernel files that cannot seek are loaded again from their start.
         return errno == ESPIPE ? LoadFromStream(fd, content) : LoadByPathBehind(fd, content);
     }
-    if (length == 0) {
-        return true;
-    }
-    content.resize(static_cast<size_t>(length));
     if (lseek(fd, 0, SEEK_SET) != 0) {
         UTILS_LOGE("lseek file to begin failed!");
         return false;
     }
+    if (length == 0) {
+        // Empty, or a kernel file whose length seeking does not tell.
+        return LoadFromStream(fd, content);
+    }
+    content.resize(static_cast<size_t>(length));
     ssize_t len;
     do {
         len = read(fd, &content[0], content.size());
