@@ -5,6 +5,7 @@
 #include <uvo_contracts/kolog_sender.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -84,8 +85,13 @@ size_t DaemonConnection::Deliver(const char *data, size_t size)
             reconnected = false;
             stallDeadline = uvo::log::sender_detail::MonotonicMs() + kReaderStallMs;
         } else if (sent == 0) {
-            if (!WaitForRoom(fd_, stallDeadline))
-                break; // the reader stalled
+            if (!WaitForRoom(fd_, stallDeadline)) {
+                // Callers were told their records went: the loss is named.
+                dprintf(STDERR_FILENO,
+                        "uvo host log service: the log reader took nothing for %d s: %zu records dropped\n",
+                        kReaderStallMs / 1000, CountRecords(at, end));
+                break;
+            }
         } else if (!reconnected) {
             // The reader went away, or a new one took its place.
             Drop();

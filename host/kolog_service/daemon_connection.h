@@ -13,7 +13,8 @@ namespace uvo_kolog {
 class DaemonConnection {
 public:
     // A reader that takes nothing for this long is given up on: the records
-    // still to go are dropped, so that no caller waits for ever.
+    // still to go are dropped (and their number written to stderr), so that
+    // no caller waits for ever.
     static constexpr int kReaderStallMs = 2000;
 
     DaemonConnection() = default;

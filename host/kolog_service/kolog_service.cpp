@@ -25,7 +25,9 @@ int Log(uint32_t level, const KologLabel &label, const char *fmt, va_list ap)
     uvo_kolog::RecordBytes record;
     uvo_kolog::BuildRecord(static_cast<uint32_t>(label.type), level, label.domain,
                            label.tag != nullptr ? label.tag : "", fmt, ap, &record);
-    return uvo_kolog::LogService::Get().Submit(record);
+    // An error record often comes just before a crash, which would take a
+    // queued record with it: it is handed over before the call returns.
+    return uvo_kolog::LogService::Get().Submit(record, level >= UVO_KOLOG_LEVEL_ERROR);
 }
 
 } // namespace

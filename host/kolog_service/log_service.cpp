@@ -76,7 +76,7 @@ void *LogService::SenderMain(void *self)
     return nullptr;
 }
 
-int LogService::Submit(const RecordBytes &record)
+int LogService::Submit(const RecordBytes &record, bool waitForDelivery)
 {
     Mode mode = mode_.load(std::memory_order_acquire);
     if (mode == Mode::Unstarted)
@@ -89,7 +89,7 @@ int LogService::Submit(const RecordBytes &record)
         return static_cast<int>(record.size);
     }
     const uint64_t seq = queue_.Push(record.data, record.size);
-    if (exiting_.load(std::memory_order_acquire))
+    if (waitForDelivery || exiting_.load(std::memory_order_acquire))
         queue_.WaitDone(seq);
     return static_cast<int>(record.size);
 }

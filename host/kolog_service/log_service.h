@@ -3,7 +3,8 @@
 //
 // Nothing queued is lost at a normal exit or an exit() from any thread (an
 // exit handler waits for the queue, and records logged after it are
-// delivered before their call returns), nor at fork (the parent delivers
+// delivered before their call returns), nor at a crash right after an error
+// record (the entry point has it delivered before it returns), nor at fork (the parent delivers
 // what is queued first; the child starts empty). A forked child starts no
 // thread of its own (a child of a threaded process should not): it delivers
 // each record on the calling thread, as does a process that could not start
@@ -25,9 +26,11 @@ class LogService {
 public:
     static LogService &Get();
 
-    // Queues the record (or delivers it, see above). Returns its size, or
-    // -1 when it was delivered at once and dropped.
-    int Submit(const RecordBytes &record);
+    // Queues the record (or delivers it, see above); with waitForDelivery
+    // it returns only once the record (and every one before it) is handed
+    // to the daemon. Returns its size, or -1 when it was delivered at once
+    // and dropped.
+    int Submit(const RecordBytes &record, bool waitForDelivery);
     // uvo_kolog_flush.
     int Flush();
     uint64_t Dropped() { return queue_.Dropped() + directDropped_.load(std::memory_order_relaxed); }

@@ -141,6 +141,21 @@ else()
   endif()
 endif()
 
+# The command runs in the launcher's background, but reads its standard input.
+file(WRITE ${temp}/input "a line for the command\n")
+execute_process(COMMAND ${launcher} --root ${temp}/root-input -- cat INPUT_FILE ${temp}/input
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "a line for the command\n")
+  fail("the command did not read the launcher's input: status ${status}, '${out}'\n${err}")
+endif()
+
+# A reader that fails (a full disk) leaves an incomplete log: a command that
+# succeeded does not make the run pass.
+run_launcher(${launcher} --root ${temp}/root-full --log /dev/full -- ${DEMO} 20 ok)
+if(NOT status EQUAL 1 OR NOT err MATCHES "the log reader failed \\(status 1\\): the log is incomplete")
+  fail("a failed reader gave status ${status}:\n${out}${err}")
+endif()
+
 # Options the launcher refuses, before it runs anything.
 foreach(bad "--log-level;verbose" "--log-files;3" "--log-max-size;1k;--log-files;0" "--log-max-size;lots")
   run_launcher(${launcher} --root ${temp}/root-refused ${bad} -- ${DEMO})

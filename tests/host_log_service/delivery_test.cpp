@@ -3,6 +3,7 @@
 // thread's records keep their order; a flush makes what was logged readable
 // at once and says when records were dropped.
 #include "bounded_wait.h"
+#include "capture_stderr.h"
 #include "service_records.h"
 
 #include <gtest/gtest.h>
@@ -141,16 +142,22 @@ TEST(ServiceDelivery, AFlushReportsRecordsDroppedForWantOfAReader)
 }
 
 // A reader that never reads: the records that do not fit its queue are given
-// up after the stall bound, so that no caller (and no flush) waits for ever.
+// up after the stall bound, so that no caller (and no flush) waits for ever,
+// and the loss is named on stderr.
 TEST(ServiceDelivery, AStalledReaderIsGivenUp)
 {
     const int kernelQueue = KernelQueueLength();
     DaemonSocket daemon;
     const unsigned long long droppedBefore = uvo_kolog_dropped();
     const int records = kernelQueue + 20;
-    for (int i = 0; i < records; ++i)
-        Kolog::Info(kServiceLabel, "stalled %d", i);
-    EXPECT_EQ(uvo_kolog_flush(), -1);
+    const std::string notice = CaptureStderr([&] {
+        for (int i = 0; i < records; ++i)
+            Kolog::Info(kServiceLabel, "stalled %d", i);
+        EXPECT_EQ(uvo_kolog_flush(), -1);
+    });
+    const unsigned long long dropped = uvo_kolog_dropped() - droppedBefore;
+    EXPECT_EQ(notice, "uvo host log service: the log reader took nothing for 2 s: " +
+                          std::to_string(dropped) + " records dropped\n");
     const std::vector<ReceivedRecord> queued = TakeQueued(daemon);
     // The kernel takes one datagram beyond its queue length.
     EXPECT_GE(uvo_kolog_dropped() - droppedBefore,

@@ -2,10 +2,11 @@
 // their own. In modes return, exit and thread-exit it logs one record of
 // each level, then COUNT numbered records, and ends as the mode says; a
 // static object logs one more record when it is destroyed, after main.
-// In mode fork-first-record the process forks while another thread logs
-// its first record, and the child logs one; it exits 0 when the child did
-// (COUNT is not used).
-//   log_probe return|exit|thread-exit|fork-first-record COUNT
+// In mode crash it logs one more error record and is killed at once
+// (SIGKILL: no exit handler runs). In mode fork-first-record the process
+// forks while another thread logs its first record, and the child logs one;
+// it exits 0 when the child did (COUNT is not used).
+//   log_probe return|exit|thread-exit|crash|fork-first-record COUNT
 #include <uvo_contracts/kolog.h>
 
 #include <atomic>
@@ -70,6 +71,10 @@ int main(int argc, char **argv)
         ZETO::Kodiag::Kolog::Info(kLabel, "probe %d", i);
     if (strcmp(argv[1], "exit") == 0)
         exit(0);
+    if (strcmp(argv[1], "crash") == 0) {
+        ZETO::Kodiag::Kolog::Error(kLabel, "probe error before the crash");
+        kill(getpid(), SIGKILL);
+    }
     if (strcmp(argv[1], "thread-exit") == 0) {
         // The record just before exit() comes from the exiting thread.
         std::thread([] {

@@ -1,10 +1,11 @@
 // Processes of their own (log_probe): every record a process queued reaches
 // the reader when it ends, by returning from main, by exit() from the main
 // thread or from another one, records logged by static destructors after
-// that included; the level it starts with comes from UVO_HOST_LOG_LEVEL; a
-// fork racing its first record leaves a working child.
+// that included, and when it is killed right after an error record; the level it starts with comes from
+// UVO_HOST_LOG_LEVEL; a fork racing its first record leaves a working child.
 #include "child_process.h"
 #include "service_records.h"
+#include "spawn_words.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ pid_t StartProbe(const char *mode, int count, const char *level)
             words.push_back(word);
     }
     words.insert(words.end(), {UVO_TEST_LOG_PROBE, mode, std::to_string(count)});
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = SpawnWords(words);
 
     std::vector<std::string> variables;
     for (char **v = environ; *v != nullptr; ++v) {
@@ -39,10 +37,7 @@ pid_t StartProbe(const char *mode, int count, const char *level)
     }
     if (level != nullptr)
         variables.push_back(std::string("UVO_HOST_LOG_LEVEL=") + level);
-    std::vector<char *> envp;
-    for (std::string &v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
+    std::vector<char *> envp = SpawnWords(variables);
 
     pid_t pid;
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
@@ -90,6 +85,24 @@ TEST(ServiceExit, EveryQueuedRecordIsDeliveredAtTheEnd)
             received.push_back(r.message);
         EXPECT_EQ(received, expected) << name;
     }
+}
+
+// A process killed right after an error record (a crash that runs no exit
+// handler): that record, and every record before it, reached the reader.
+TEST(ServiceExit, AnErrorRecordOutlivesACrashRightAfterIt)
+{
+    constexpr int kCount = 50;
+    DaemonSocket daemon;
+    Collector collector(daemon);
+    EXPECT_EQ(RunProbe("crash", kCount, "info"), -1) << "the probe was not killed";
+    std::vector<std::string> expected = {"probe info", "probe error"};
+    for (int i = 0; i < kCount; ++i)
+        expected.push_back("probe " + std::to_string(i));
+    expected.push_back("probe error before the crash");
+    std::vector<std::string> received;
+    for (const ReceivedRecord &r : collector.Finish())
+        received.push_back(r.message);
+    EXPECT_EQ(received, expected);
 }
 
 // A fork while another thread logs the process's first record: the child

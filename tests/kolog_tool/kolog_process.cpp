@@ -1,5 +1,7 @@
 #include "kolog_process.h"
 
+#include "spawn_words.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -36,10 +38,7 @@ KologProcess::KologProcess(const std::string &socketPath, const std::vector<std:
     words.push_back("--socket");
     words.push_back(socketPath);
     words.insert(words.end(), options.begin(), options.end());
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = SpawnWords(words);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -120,6 +119,11 @@ int KologProcess::Wait()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return status_;
+}
+
+bool KologProcess::Signal(int sig)
+{
+    return pid_ >= 0 && Reap(WNOHANG) == -1 && pid_ >= 0 && kill(pid_, sig) == 0;
 }
 
 std::vector<std::string> KologProcess::OutputLines() const

@@ -24,6 +24,8 @@ public:
     // Waits for the reader to exit by itself, at most 30 seconds; as Stop
     // otherwise (-1 when it had to be killed).
     int Wait();
+    // Sends sig to the reader while it runs; false when it has ended.
+    bool Signal(int sig);
 
     std::vector<std::string> OutputLines() const;
     std::string ErrorText() const;

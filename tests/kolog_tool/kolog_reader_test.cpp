@@ -1,5 +1,6 @@
 // kolog end to end: records from the platform log service stand-in and raw
 // datagrams, received by a kolog child process on the host root's socket.
+#include "file_size_limit.h"
 #include "host_root.h"
 #include "kolog_process.h"
 #include "record_bytes.h"
@@ -13,7 +14,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -203,6 +206,82 @@ TEST(KologReader, WritesARotatedFile)
         EXPECT_LT(lines[i - 1], lines[i]);
     EXPECT_EQ(access((file + ".2").c_str(), F_OK), -1) << "more files kept than asked";
     EXPECT_TRUE(reader.OutputLines().empty()) << "lines went to the standard output too";
+}
+
+// A reader that inherits a signal disposition or a limit: set in this
+// process around the reader's start and restored right after it.
+class ScopedSigintIgnored {
+public:
+    ScopedSigintIgnored()
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGINT, &ignore, &previous_);
+    }
+    ~ScopedSigintIgnored() { sigaction(SIGINT, &previous_, nullptr); }
+
+private:
+    struct sigaction previous_ = {};
+};
+
+// SIGINT stops the reader, but one ignored when it started stays ignored:
+// that is how a shell starts a program in the background, the launcher's
+// reader among them, which must outlive the Ctrl-C that stops the command
+// to take the command's last records (SIGTERM stops it).
+TEST(KologReader, StopsOnSigintUnlessItStartedIgnored)
+{
+    for (bool ignored : {false, true}) {
+        HostRoot root;
+        std::unique_ptr<KologProcess> reader;
+        {
+            std::unique_ptr<ScopedSigintIgnored> ignore(ignored ? new ScopedSigintIgnored : nullptr);
+            reader =
+                std::make_unique<KologProcess>(root.Place(kSocket), std::vector<std::string>{}, root.Path());
+        }
+        ASSERT_TRUE(reader->Ready()) << reader->ErrorText();
+        ASSERT_TRUE(reader->Signal(SIGINT));
+        if (!ignored) {
+            EXPECT_EQ(reader->Wait(), 0);
+            EXPECT_NE(access(root.Place(kSocket).c_str(), F_OK), 0) << "socket file left behind";
+            continue;
+        }
+        // Time for a reader that took the signal to have gone.
+        usleep(200 * 1000);
+        Kolog::Error(kFramework, "after the interrupt");
+        EXPECT_EQ(uvo_kolog_flush(), 0) << "the reader went";
+        EXPECT_EQ(reader->Stop(), 0);
+        ASSERT_EQ(reader->OutputLines().size(), 1u);
+        EXPECT_THAT(reader->OutputLines()[0], HasSubstr("after the interrupt"));
+    }
+}
+
+// A file-size limit is a full disk to the reader: the write past it fails
+// (it is not killed by SIGXFSZ), and the reader ends with status 1 and the
+// reason, its socket removed and its counts printed.
+TEST(KologReader, EndsWithTheReasonWhenItsFileCannotGrow)
+{
+    HostRoot root;
+    const std::string file = root.Path() + "/out.log";
+    std::unique_ptr<KologProcess> reader;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        // The limit ignores SIGXFSZ here; the reader must start with its
+        // default, which ends a process.
+        signal(SIGXFSZ, SIG_DFL);
+        reader = std::make_unique<KologProcess>(root.Place(kSocket), std::vector<std::string>{"--file", file},
+                                                root.Path());
+    }
+    ASSERT_TRUE(reader->Ready()) << reader->ErrorText();
+    // About 20 KiB of lines, flushed as they go: the reader ends on the way.
+    for (int i = 0; i < 200; ++i) {
+        Kolog::Info(kFramework, "record %03d %.*s", i, 80, std::string(80, '.').c_str());
+        uvo_kolog_flush();
+    }
+    EXPECT_EQ(reader->Wait(), 1);
+    EXPECT_THAT(reader->ErrorText(), HasSubstr("kolog: cannot write " + file + ": File too large"));
+    EXPECT_THAT(reader->ErrorText(), HasSubstr("records received"));
+    EXPECT_NE(access(root.Place(kSocket).c_str(), F_OK), 0) << "socket file left behind";
 }
 
 TEST(KologReader, OwnsItsSocketFile)

@@ -31,14 +31,24 @@ struct Counts {
 
 // SIGINT and SIGTERM are blocked except while waiting, so a stop request is
 // never missed between checking the flag and waiting.
+//
+// A SIGINT ignored at the start stays ignored, as a shell starts programs in
+// the background: the launcher's reader must outlive the Ctrl-C that stops
+// the command, to take what the command logs while it stops; the launcher
+// then stops it with SIGTERM. A file past the file-size limit fails its
+// write (EFBIG) like a full disk, instead of killing the reader (SIGXFSZ).
 void InstallSignals(sigset_t *waitMask)
 {
     struct sigaction action = {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    struct sigaction inherited = {};
+    sigaction(SIGINT, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN)
+        sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     sigset_t block;
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
