@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -113,6 +114,9 @@ TEST(UnicodePaths, BlockPathsRunWhereTheProcessorHasThem)
     EXPECT_TRUE(unicode::SimdAvailable()); // NEON is part of the base architecture
 #elif defined(__x86_64__)
     EXPECT_EQ(unicode::SimdAvailable(), __builtin_cpu_supports("ssse3") != 0);
+    if (getenv("UVO_TEST_EXPECT_NO_SSSE3") != nullptr) {
+        EXPECT_FALSE(unicode::SimdAvailable()); // run on an emulated processor without it
+    }
 #endif
     EXPECT_EQ(Paths().size(), unicode::SimdAvailable() ? 2u : 1u);
 }
