@@ -15,6 +15,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -243,20 +244,29 @@ TEST(UnicodePaths, ZerosAndPairsAtEveryPlace)
     }
 }
 
-// The path's conversion of length elements at in into room elements at
-// out against the model's result, consumed input and stop.
-template <typename Convert, typename In, typename Out, typename Result>
-void CheckPlaced(Convert convert, const In *in, size_t length, Out *out, size_t room, const Result &result,
-                 size_t consumed, unicode_model::Stop stop)
+// Converts the length elements at in, with and without the stop at U+0000,
+// into room that ends at the output page's end: as large as the result,
+// half as large, and ample. model(room, stopAtZero) gives the expected
+// result, input consumed and stop.
+template <typename Out, typename In, typename Convert, typename Model>
+void CheckRooms(Convert plain, Convert toZero, const In *in, size_t length, GuardedPage &output, Model model)
 {
-    SCOPED_TRACE(testing::Message() << "room " << room);
-    const In *from = in;
-    Out *to = out;
-    ASSERT_EQ(static_cast<int>(conversion_paths::ModelStop(convert(from, in + length, to, out + room))),
-              static_cast<int>(stop));
-    ASSERT_EQ(static_cast<size_t>(from - in), consumed);
-    ASSERT_EQ(static_cast<size_t>(to - out), result.size());
-    ASSERT_TRUE(std::equal(out, to, result.begin(), [](Out a, auto b) { return a == static_cast<Out>(b); }));
+    for (bool stopAtZero : {false, true}) {
+        const size_t whole = std::get<0>(model(SIZE_MAX, stopAtZero)).size();
+        for (size_t room : {whole, whole / 2, 3 * length + 300}) {
+            SCOPED_TRACE(testing::Message() << "room " << room << (stopAtZero ? ", to a zero" : ""));
+            const auto [result, consumed, stop] = model(room, stopAtZero);
+            const In *from = in;
+            Out *const out = output.RoomAtEnd<Out>(room);
+            Out *to = out;
+            const auto converted = (stopAtZero ? toZero : plain)(from, in + length, to, out + room);
+            ASSERT_EQ(static_cast<int>(conversion_paths::ModelStop(converted)), static_cast<int>(stop));
+            ASSERT_EQ(static_cast<size_t>(from - in), consumed);
+            ASSERT_EQ(static_cast<size_t>(to - out), result.size());
+            ASSERT_TRUE(
+                std::equal(out, to, result.begin(), [](Out a, auto b) { return a == static_cast<Out>(b); }));
+        }
+    }
 }
 
 TEST(UnicodePaths, EveryLengthBetweenInaccessiblePages)
@@ -269,7 +279,6 @@ TEST(UnicodePaths, EveryLengthBetweenInaccessiblePages)
     // read past the input or a store past the room faults. Cut at every
     // length, the texts end inside sequences and between the halves of
     // pairs.
-    const auto ampleRoom = [](size_t length) { return 3 * length + 300; };
     std::mt19937 random(200);
     std::vector<std::string> texts8;
     std::vector<std::u16string> texts16;
@@ -300,18 +309,13 @@ TEST(UnicodePaths, EveryLengthBetweenInaccessiblePages)
                     const unicode::Utf16Count count = path.countUnits(in, in + length);
                     ASSERT_EQ(count.units, unicode_model::Utf16Of(bytes).size());
                     ASSERT_EQ(count.truncated, reading.truncated);
-                    for (bool stopAtZero : {false, true}) {
-                        const Utf8Convert convert = stopAtZero ? path.convertUtf8ToZero : path.convertUtf8;
-                        const size_t units =
-                            unicode_model::ConvertUtf8(bytes, SIZE_MAX, stopAtZero).units.size();
-                        for (size_t room : {units, units / 2, ampleRoom(length)}) {
-                            const unicode_model::Utf8Conversion expected =
-                                unicode_model::ConvertUtf8(bytes, room, stopAtZero);
-                            CheckPlaced(convert, in, length, output.RoomAtEnd<char16_t>(room), room,
-                                        expected.units, expected.consumed, expected.stop);
-                            ASSERT_FALSE(testing::Test::HasFatalFailure());
-                        }
-                    }
+                    CheckRooms<char16_t>(path.convertUtf8, path.convertUtf8ToZero, in, length, output,
+                                         [&bytes](size_t room, bool stopAtZero) {
+                                             const unicode_model::Utf8Conversion c =
+                                                 unicode_model::ConvertUtf8(bytes, room, stopAtZero);
+                                             return std::make_tuple(c.units, c.consumed, c.stop);
+                                         });
+                    ASSERT_FALSE(testing::Test::HasFatalFailure());
                 }
             }
         }
@@ -328,18 +332,13 @@ TEST(UnicodePaths, EveryLengthBetweenInaccessiblePages)
                         wide += unit >= 0x80;
                     }
                     ASSERT_EQ(path.boundBytes(in, in + length), length + 2 * wide);
-                    for (bool stopAtZero : {false, true}) {
-                        const Utf16Convert convert = stopAtZero ? path.convertUtf16ToZero : path.convertUtf16;
-                        const size_t bytes =
-                            unicode_model::ConvertUtf16(units, SIZE_MAX, stopAtZero).bytes.size();
-                        for (size_t room : {bytes, bytes / 2, ampleRoom(length)}) {
-                            const unicode_model::Utf16Conversion expected =
-                                unicode_model::ConvertUtf16(units, room, stopAtZero);
-                            CheckPlaced(convert, in, length, output.RoomAtEnd<unsigned char>(room), room,
-                                        expected.bytes, expected.consumed, expected.stop);
-                            ASSERT_FALSE(testing::Test::HasFatalFailure());
-                        }
-                    }
+                    CheckRooms<unsigned char>(path.convertUtf16, path.convertUtf16ToZero, in, length, output,
+                                              [&units](size_t room, bool stopAtZero) {
+                                                  const unicode_model::Utf16Conversion c =
+                                                      unicode_model::ConvertUtf16(units, room, stopAtZero);
+                                                  return std::make_tuple(c.bytes, c.consumed, c.stop);
+                                              });
+                    ASSERT_FALSE(testing::Test::HasFatalFailure());
                 }
             }
         }
