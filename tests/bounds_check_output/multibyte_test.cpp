@@ -99,7 +99,8 @@ TEST_F(Utf8Locale, WideConversions)
 }
 
 // In the wide engine too, 'll' sizes integers only: s and c stay wide, S and
-// C narrow (a character is the argument's low byte). The formats are held as values, away from format checks.
+// C narrow (a character is the argument's low byte). The formats are held as
+// values, away from format checks.
 TEST_F(Utf8Locale, WideEngineLongLongLeavesCharactersAndStringsAlone)
 {
     const wchar_t *const f[] = {L"[%llS]", L"[%llC]", L"[%lls]", L"[%llc]", L"[%lld]"};

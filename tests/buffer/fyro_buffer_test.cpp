@@ -1,6 +1,6 @@
 // FyroBuffer and the DMA-heap device against the emulated heap with its
 // non-coherent cache model.
-#include "host_test_env.h"
+#include "heap_device_test.h"
 #include <buffer_internal/fyro_buffer.h>
 #include <cstring>
 #include <fcntl.h>
@@ -13,11 +13,8 @@ namespace {
 
 constexpr uint32_t PAGE = 4096;
 
-class FyroBufferTest : public HostDeviceTest {
+class FyroBufferTest : public HeapDeviceTest {
 protected:
-    // The device singleton keeps the heap open for the rest of the process.
-    void WarmUp() override { ASSERT_TRUE(vorn::FyroIonDevice::Instance(FYRO_ION_DEVICE_TYPE)); }
-
     static bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
     static uvo_emu_buffer_stats Stats(int fd)

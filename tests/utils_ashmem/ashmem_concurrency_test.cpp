@@ -1,10 +1,18 @@
-// Regions created from several threads at once.
+// Regions created from several threads at once, and a region whose last
+// reference goes while another thread uses it.
 #include "ashmem_fixture.h"
+#include "bounded_wait.h"
+#include "open_fds.h"
 
+#include <atomic>
+#include <future>
 #include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+using ZETO::Ashmem;
+using ZETO::sptr;
 
 namespace {
 
@@ -46,6 +54,48 @@ TEST_P(AshmemConcurrencyTest, ThreadsCreateDistinctRegions)
     }
     for (int fd : distinct) {
         close(fd);
+    }
+}
+
+// The owner drops its reference while another thread, holding a reference
+// promoted from a weak handle, is inside calls on the region: the region
+// stays whole until that thread lets go, and the last reference, on
+// whichever thread, releases the descriptor and the mapping.
+TEST_P(AshmemConcurrencyTest, LastReferenceGoesWhileAnotherThreadIsInsideACall)
+{
+    constexpr int kRounds = 60;
+    const std::set<int> before = OpenFds();
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        sptr<Ashmem> region = Ashmem::CreateAshmem("dropped-while-used", 4096);
+        ASSERT_NE(region, nullptr);
+        ASSERT_TRUE(region->MapReadAndWriteAshmem());
+        const ZETO::wptr<Ashmem> weak = region;
+        std::atomic<int> calls{0};
+        std::atomic<int> wrong{0};
+        std::future<void> user = std::async(std::launch::async, [&] {
+            for (int i = 0;; ++i) {
+                const sptr<Ashmem> held = weak.Promote();
+                if (held == nullptr) {
+                    return;
+                }
+                const char byte = static_cast<char>(i);
+                const int32_t offset = (i * 97) % 4096;
+                const void *read = nullptr;
+                if (!held->WriteToAshmem(&byte, 1, offset) ||
+                    (read = held->ReadFromAshmem(1, offset)) == nullptr ||
+                    *static_cast<const char *>(read) != byte || held->GetAshmemSize() != 4096) {
+                    wrong.fetch_add(1);
+                }
+                calls.fetch_add(1);
+            }
+        });
+        const bool inside = Eventually([&] { return calls.load() > round % 5; });
+        region = nullptr;
+        ASSERT_TRUE(EndsInTime(user)) << "the region outlived its last reference";
+        EXPECT_TRUE(inside) << "the other thread never got to the region";
+        EXPECT_EQ(wrong.load(), 0) << "round " << round;
+        EXPECT_EQ(OpenFds(), before) << "round " << round;
+        EXPECT_EQ(MappingsNaming("dropped-while-used"), 0) << "round " << round;
     }
 }
 

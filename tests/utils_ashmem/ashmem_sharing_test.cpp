@@ -2,6 +2,7 @@
 // a socket and across exec, its state (size, mask) is the same for all.
 #include "ashmem_fixture.h"
 #include "child_process.h"
+#include "descriptor_passing.h"
 #include "region_probe.h"
 
 #include <cstring>
@@ -9,7 +10,6 @@
 #include <poll.h>
 #include <string>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using ZETO::Ashmem;
@@ -55,53 +55,6 @@ bool AwaitSignal(int fd)
 void Signal(int fd)
 {
     EXPECT_EQ(write(fd, "s", 1), 1);
-}
-
-// A one-byte message with room for one descriptor.
-struct DescriptorMessage {
-    DescriptorMessage()
-    {
-        header.msg_iov = &data;
-        header.msg_iovlen = 1;
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
-    }
-    DescriptorMessage(const DescriptorMessage &) = delete;
-    DescriptorMessage &operator=(const DescriptorMessage &) = delete;
-
-    char byte = 'd';
-    iovec data = {&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header = {};
-};
-
-// Sends fd over a connected socket.
-bool SendDescriptor(int socket, int fd)
-{
-    DescriptorMessage message;
-    cmsghdr *rights = CMSG_FIRSTHDR(&message.header);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(sizeof(int));
-    memcpy(CMSG_DATA(rights), &fd, sizeof fd);
-    return sendmsg(socket, &message.header, 0) == 1;
-}
-
-// A descriptor received over a socket, waited for at most 10 s; -1 when none
-// came.
-int ReceiveDescriptor(int socket)
-{
-    pollfd ready = {socket, POLLIN, 0};
-    DescriptorMessage message;
-    if (poll(&ready, 1, 10000) != 1 || recvmsg(socket, &message.header, 0) != 1) {
-        return -1;
-    }
-    const cmsghdr *rights = CMSG_FIRSTHDR(&message.header);
-    int fd = -1;
-    if (rights != nullptr && rights->cmsg_type == SCM_RIGHTS) {
-        memcpy(&fd, CMSG_DATA(rights), sizeof fd);
-    }
-    return fd;
 }
 
 // A region holding "data", mapped read-write by its owner.

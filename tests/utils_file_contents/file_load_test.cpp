@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <uvofyrofw/file_contents.h>
+#include <uvofyrofw/paths.h>
 #include <vector>
 
 namespace {
@@ -224,6 +225,12 @@ TEST_F(FileLoadTest, KernelFilesOfLengthZeroGiveTheirContent)
     std::vector<char> bytes = {'o', 'l', 'd'};
     ASSERT_TRUE(ZETO::LoadBufferFromFile("/proc/self/cmdline", bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string throughFd = "old";
+    EXPECT_TRUE(ZETO::LoadStringFromFd(fd, throughFd));
+    EXPECT_EQ(throughFd, text);
+    close(fd);
 }
 
 // A kernel attribute claims a page and holds less: through a descriptor,
@@ -275,6 +282,80 @@ TEST_F(FileLoadTest, LoadsThroughADescriptorFromItsStart)
     EXPECT_FALSE(ZETO::LoadStringFromFd(0, text));
     EXPECT_FALSE(ZETO::LoadStringFromFd(-1, text));
     EXPECT_FALSE(ZETO::LoadStringFromFdToFile(-1, text));
+}
+
+// Loading again by the path behind a descriptor loads the descriptor's own
+// file or nothing: a deleted or replaced file, or an unnamed one, shows a
+// name ending in " (deleted)" (or none at all), and a file that has that
+// name now is another file. A file that was renamed is found at its new name.
+TEST_F(FileLoadTest, LoadsAgainByPathOnlyTheDescriptorsOwnFile)
+{
+    struct Case {
+        const char *name;
+        bool loads;
+    };
+    const Case cases[] = {{"deleted", false}, {"replaced", false}, {"unnamed", false}, {"renamed", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.File(c.name);
+        int fd = -1;
+        if (std::string(c.name) == "unnamed") {
+            fd = open(dir_.Path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                continue; // no unnamed files on this file system
+            }
+            ASSERT_EQ(write(fd, "own", 3), 3);
+        } else {
+            fd = open(SparseFile(c.name, 3, "own").c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        ASSERT_GE(fd, 0);
+        if (std::string(c.name) == "deleted") {
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        } else if (std::string(c.name) == "replaced") {
+            ASSERT_EQ(rename(SparseFile("newcomer", 5, "other").c_str(), path.c_str()), 0);
+        } else if (std::string(c.name) == "renamed") {
+            ASSERT_EQ(rename(path.c_str(), (path + "-moved").c_str()), 0);
+        }
+        // What readlink shows for a file without its name, made a real file.
+        const std::string shown = ZETO::GetFileNameByFd(fd);
+        if (!c.loads && !ZETO::FileExists(shown)) {
+            SparseFile(shown.substr(dir_.Path().size() + 1), 8, "impostor");
+        }
+        std::string text = "kept";
+        EXPECT_EQ(ZETO::LoadStringFromFdToFile(fd, text), c.loads) << shown;
+        EXPECT_EQ(text, c.loads ? "own" : "kept");
+        close(fd);
+    }
+}
+
+// A file deeper than 4096 bytes of path (reached by relative opens) has no
+// name that fits: none is given (a name cut short would be another path),
+// and nothing is loaded by one.
+TEST_F(FileLoadTest, NamesTooLongForTheRoomAreNoNames)
+{
+    const std::string top = dir_.File("deep");
+    ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+    int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string level(200, 'd');
+    size_t length = top.size();
+    while (folder >= 0 && length <= 4096) {
+        EXPECT_EQ(mkdirat(folder, level.c_str(), 0755), 0);
+        const int next = openat(folder, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = next;
+        length += 1 + level.size();
+    }
+    ASSERT_GE(folder, 0);
+    const int fd = openat(folder, "file", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    close(folder);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "deep", 4), 4);
+    EXPECT_EQ(ZETO::GetFileNameByFd(fd), "");
+    std::string text = "kept";
+    EXPECT_FALSE(ZETO::LoadStringFromFdToFile(fd, text));
+    EXPECT_EQ(text, "kept");
+    close(fd);
+    EXPECT_TRUE(ZETO::ForceRemoveDirectory(top));
 }
 
 TEST_F(FileLoadTest, NamesTheFileBehindADescriptor)

@@ -409,6 +409,45 @@ TEST_F(IOReactorTest, ADescriptorClosedUnderItsHandlersLeavesItsNumberUsable)
     }
 }
 
+// A callback early in a dispatch stops the reader of a hung-up pipe, closes
+// it and opens a descriptor that gets the same number, watched for writing.
+// The hang-up epoll reported for the pipe in that same wait is not the new
+// descriptor's: it must not withdraw the new registration, or the writer
+// never hears of anything.
+TEST_F(IOReactorTest, AHangUpOfAClosedDescriptorLeavesTheNextOnItsNumberRegistered)
+{
+    auto pipe = std::make_unique<Pipe>();
+    const int number = pipe->ReadFd();
+    auto reader = Recording(number, IO_READ, 1);
+    ASSERT_EQ(reactor_.AddHandler(reader.get()), IO_OK);
+    EventFd replacement; // always writable
+    int occupied = -1;
+    auto writer = Recording(number, IO_WRITE, 2);
+    EventFd first;
+    IOEventHandler swapper(first.Fd(), IO_READ, [&] {
+        first.Reset();
+        ASSERT_EQ(reactor_.RemoveHandler(reader.get()), IO_OK);
+        pipe.reset();
+        occupied = Occupy(number, replacement.Fd());
+        ASSERT_EQ(occupied, number);
+        ASSERT_EQ(reactor_.AddHandler(writer.get()), IO_OK);
+    });
+    ASSERT_EQ(reactor_.AddHandler(&swapper), IO_OK);
+    // Ready in this order, so epoll reports the swapper first.
+    ASSERT_TRUE(first.Signal());
+    pipe->CloseWrite();
+    RunOnePass();
+    ASSERT_GE(occupied, 0) << "the swapper did not run";
+    ASSERT_TRUE(calls_.empty()) << "the reader ran first: epoll reported the pipe first";
+    EXPECT_EQ(EpollEventsOf(number), static_cast<long>(EPOLLOUT));
+    calls_.clear();
+    RunOnePass();
+    EXPECT_EQ(calls_, std::vector<int>{2});
+    EXPECT_EQ(reactor_.RemoveHandler(writer.get()), IO_OK);
+    EXPECT_EQ(reactor_.RemoveHandler(&swapper), IO_OK);
+    close(occupied);
+}
+
 TEST_F(IOReactorTest, CallbacksAddAndRemoveHandlers)
 {
     Pipe pipe;

@@ -175,6 +175,96 @@ TEST_F(MappedFileTest, NeverResizesOrRemovesAFileItDidNotCreate)
     }
 }
 
+// Another party replaces or removes the file while the object holds it open:
+// walking, measuring and growing go by the file the descriptor holds, the one
+// that is mapped, never by what the path names now (a window measured
+// against a longer file would pass the end of the mapped one).
+TEST_F(MappedFileTest, MeasuresTheFileItHoldsNotTheOneAtThePath)
+{
+    constexpr off_t kTheirs = 5 * 4096;
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        std::string path = NumberedFile(replaced ? "replaced" : "removed", 10000);
+        const std::string held = path + "-held";
+        ASSERT_EQ(link(path.c_str(), held.c_str()), 0);
+        MappedFile file(path, MapMode::MODE_CREATE, 0, 4096);
+        ASSERT_EQ(file.Map(), MAPPING_OK);
+        if (replaced) {
+            ASSERT_EQ(rename(NumberedFile("theirs", kTheirs).c_str(), path.c_str()), 0);
+        } else {
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        }
+
+        ASSERT_EQ(file.TurnNext(), MAPPING_OK);
+        EXPECT_EQ(file.StartOffset(), 4096);
+        ASSERT_EQ(file.TurnNext(), MAPPING_OK);
+        EXPECT_EQ(file.StartOffset(), 8192);
+        EXPECT_EQ(file.Size(), 1808) << "the window passes the end of the mapped file";
+        EXPECT_EQ(file.TurnNext(), MAPPING_NOT_APPLICABLE);
+
+        ASSERT_TRUE(file.ChangeOffset(0));
+        ASSERT_TRUE(file.ChangeSize(-1));
+        ASSERT_EQ(file.Map(), MAPPING_OK);
+        EXPECT_EQ(file.Size(), 10000);
+        EXPECT_EQ(file.Begin()[9999], Expected(9999));
+        EXPECT_EQ(file.Resize(-1, false), MAPPING_NOT_APPLICABLE) << "the held file's size is the window's";
+        ASSERT_EQ(file.Resize(20000, false), MAPPING_OK);
+        EXPECT_EQ(file.Size(), 12288);
+
+        ASSERT_EQ(file.Resize(kTheirs, true), MAPPING_OK);
+        struct stat st = {};
+        ASSERT_EQ(stat(held.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, kTheirs) << "the mapped file was not grown to hold the window";
+        if (st.st_size == kTheirs) {
+            EXPECT_EQ(file.Begin()[kTheirs - 1], '\0');
+        }
+        if (replaced) {
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, kTheirs) << "their file was changed";
+        } else {
+            EXPECT_FALSE(ZETO::FileExists(path)) << "a file was created at the path";
+        }
+    }
+}
+
+// A window normalised before Map (by Normalize, or by a Map before an Unmap)
+// is measured again against the file when it is mapped: another party may
+// have cut the file meanwhile, and pages past its end raise SIGBUS.
+TEST_F(MappedFileTest, MapMeasuresAWindowNormalisedEarlier)
+{
+    struct Case {
+        const char *name;
+        off_t offset;
+        bool mapFirst; // Map and Unmap before the cut, else Normalize
+        ZETO::ErrCode result;
+        off_t size;
+    };
+    const Case cases[] = {
+        {"normalised", 0, false, MAPPING_OK, 4096},
+        {"unmapped", 0, true, MAPPING_OK, 4096},
+        {"normalised-beyond", 4096, false, MAPPING_INVALID, 8192},
+        {"unmapped-beyond", 4096, true, MAPPING_INVALID, 8192},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = NumberedFile(c.name, 10000);
+        MappedFile file(path, MapMode::MODE_DEFAULT, c.offset);
+        if (c.mapFirst) {
+            ASSERT_EQ(file.Map(), MAPPING_OK);
+            ASSERT_EQ(file.Unmap(), MAPPING_OK);
+        } else {
+            ASSERT_EQ(file.Normalize(), MAPPING_OK);
+        }
+        ASSERT_EQ(truncate(path.c_str(), 3000), 0);
+        ASSERT_EQ(file.Map(), c.result);
+        EXPECT_EQ(file.Size(), c.size);
+        if (c.result == MAPPING_OK) {
+            EXPECT_EQ(file.RegionEnd(), file.RegionStart() + 4095) << "mapped past the file's last page";
+            EXPECT_EQ(file.Begin()[2999], Expected(2999));
+        }
+    }
+}
+
 TEST_F(MappedFileTest, ModesChooseSharingAndAccess)
 {
     std::string path = NumberedFile("f", 4096);

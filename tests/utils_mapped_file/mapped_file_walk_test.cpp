@@ -50,6 +50,27 @@ TEST_F(MappedFileTest, WalksInsideTheMappingBeforeRemapping)
     EXPECT_EQ(MappingsNaming(path), 1);
 }
 
+// After a move inside the mapping the window starts inside a page; unmapped
+// and mapped again, it is the same window of the file, and the walk goes on.
+TEST_F(MappedFileTest, AWindowInsideAPageMapsAgain)
+{
+    std::string path = NumberedFile("f", 10000);
+    MappedFile file(path, MapMode::MODE_DEFAULT, 0, 3000);
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+    ASSERT_EQ(file.TurnNext(), MAPPING_OK);
+    ASSERT_EQ(file.Unmap(), MAPPING_OK);
+    ASSERT_EQ(file.Map(), MAPPING_OK);
+    EXPECT_EQ(file.StartOffset(), 3000);
+    EXPECT_EQ(file.Size(), 1096);
+    EXPECT_EQ(file.Begin(), file.RegionStart() + 3000);
+    EXPECT_EQ(file.RegionEnd(), file.RegionStart() + 4095);
+    EXPECT_EQ(file.Begin()[0], Expected(3000));
+    ASSERT_EQ(file.TurnNext(), MAPPING_OK);
+    EXPECT_EQ(file.StartOffset(), 4096);
+    EXPECT_EQ(file.Begin()[0], Expected(4096));
+    EXPECT_EQ(MappingsNaming(path), 1);
+}
+
 TEST_F(MappedFileTest, UnmappedWalksMoveByAPage)
 {
     std::string path = NumberedFile("f", 10000);

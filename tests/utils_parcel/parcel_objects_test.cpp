@@ -113,6 +113,47 @@ TEST(ParcelableTest, FailingRemoteParentTakesItsChildAlong)
     EXPECT_FALSE(parcel.CheckOffsets());
 }
 
+// A remote object that flushes or cuts the parcel while it is flattened,
+// then fails: the roll-back puts the cursor and size back only as far as
+// the block still reaches, so the readers stay inside it.
+TEST(ParcelableTest, RollBackAfterTheObjectCutTheParcel)
+{
+    const struct {
+        const char *name;
+        void (*cut)(Parcel &);
+        size_t size;
+    } cases[] = {
+        {"FlushBuffer", [](Parcel &p) { p.FlushBuffer(); }, 0},
+        {"RewindWrite", [](Parcel &p) { p.RewindWrite(4); }, 8},
+    };
+    for (const auto &c : cases) {
+        class Cutting : public Parcelable {
+        public:
+            explicit Cutting(void (*cut)(Parcel &)) : Parcelable(true), cut_(cut) {}
+            bool Marshal(Parcel &parcel) const override
+            {
+                cut_(parcel);
+                return false;
+            }
+
+        private:
+            void (*cut_)(Parcel &);
+        } object(c.cut);
+        Parcel parcel;
+        ASSERT_TRUE(parcel.WriteInt32(1));
+        ASSERT_TRUE(parcel.WriteInt32(2));
+        EXPECT_FALSE(parcel.WriteParcelable(&object)) << c.name;
+        EXPECT_EQ(parcel.GetDataSize(), c.size) << c.name;
+        EXPECT_EQ(parcel.GetWritePosition(), c.size) << c.name;
+        if (parcel.GetDataSize() > parcel.GetDataCapacity()) {
+            ADD_FAILURE() << c.name << ": the data outgrew the block";
+            continue;
+        }
+        EXPECT_EQ(parcel.ReadInt32(), c.size > 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(parcel.ReadInt32(), c.size > 0 ? 2 : 0) << c.name;
+    }
+}
+
 // The child takes a table entry while the parent is being flattened; the
 // parent's offset is still recorded when the table was one entry short.
 TEST(ParcelableTest, RemoteParentAndChildBothRecordedInAFullTable)
@@ -216,30 +257,37 @@ TEST(ObjectOffsetTest, InjectOffsetsLeavesOutRefusedOnes)
     EXPECT_EQ(parcel.GetOffsetsSize(), 8u);
 }
 
-// Cutting the data drops the offsets that lay in what was cut; a rewind to
-// the end cuts nothing, and an offset recorded there stays.
-TEST(ObjectOffsetTest, RewindWriteDropsTheOffsetsOfTheCutData)
+// Cutting the data (RewindWrite, or SetDataSize below the cursor) drops the
+// offsets that lay in what was cut; a cut at the end cuts nothing, and an
+// offset recorded there stays.
+TEST(ObjectOffsetTest, CuttingTheDataDropsTheOffsetsOfTheCutPart)
 {
     const struct {
-        size_t rewindTo;
+        size_t cutTo;
         std::vector<uint64_t> kept;
     } cases[] = {
         {32, {0, 24, 8, 32}}, {25, {0, 24, 8}}, {24, {0, 8}}, {9, {0, 8}}, {8, {0}}, {0, {}},
     };
-    for (const auto &c : cases) {
-        Parcel parcel;
-        ASSERT_TRUE(parcel.WriteBuffer(Bytes(32).data(), 32));
-        const uint64_t offsets[] = {0, 24, 8, 32};
-        parcel.InjectOffsets(reinterpret_cast<uintptr_t>(offsets), 4);
-        ASSERT_EQ(parcel.GetOffsetsSize(), 4u);
-        ASSERT_TRUE(parcel.RewindWrite(c.rewindTo));
-        EXPECT_EQ(OffsetsOf(parcel), c.kept) << c.rewindTo;
+    const struct {
+        const char *name;
+        bool (Parcel::*cut)(size_t);
+    } cuts[] = {{"RewindWrite", &Parcel::RewindWrite}, {"SetDataSize", &Parcel::SetDataSize}};
+    for (const auto &cut : cuts) {
+        for (const auto &c : cases) {
+            Parcel parcel;
+            ASSERT_TRUE(parcel.WriteBuffer(Bytes(32).data(), 32));
+            const uint64_t offsets[] = {0, 24, 8, 32};
+            parcel.InjectOffsets(reinterpret_cast<uintptr_t>(offsets), 4);
+            ASSERT_EQ(parcel.GetOffsetsSize(), 4u);
+            ASSERT_TRUE((parcel.*cut.cut)(c.cutTo));
+            EXPECT_EQ(OffsetsOf(parcel), c.kept) << cut.name << " " << c.cutTo;
 
-        ASSERT_TRUE(parcel.WriteBuffer(Bytes(32, 0xEE).data(), 32));
-        for (uint64_t offset : offsets) {
-            ASSERT_TRUE(parcel.RewindRead(offset));
-            const bool kept = std::find(c.kept.begin(), c.kept.end(), offset) != c.kept.end();
-            EXPECT_EQ(parcel.CheckOffsets(), kept) << c.rewindTo << " " << offset;
+            ASSERT_TRUE(parcel.WriteBuffer(Bytes(32, 0xEE).data(), 32));
+            for (uint64_t offset : offsets) {
+                ASSERT_TRUE(parcel.RewindRead(offset));
+                const bool kept = std::find(c.kept.begin(), c.kept.end(), offset) != c.kept.end();
+                EXPECT_EQ(parcel.CheckOffsets(), kept) << cut.name << " " << c.cutTo << " " << offset;
+            }
         }
     }
 }

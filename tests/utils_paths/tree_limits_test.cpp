@@ -1,8 +1,10 @@
 // Tree walks on trees far deeper or wider than the descriptors a process may
-// hold, on the stack of the device's threads, and when descriptors run out.
+// hold, on the stack of the device's threads, and when descriptors or memory
+// run out.
 #include <uvofyrofw/paths.h>
 
 #include "event_fds.h"
+#include "failing_allocation.h"
 #include "temp_tree.h"
 #include "tree_model.h"
 #include "walk_limits.h"
@@ -11,6 +13,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +142,64 @@ TEST_F(TreeLimits, WalksThatCannotCompleteReportFailure)
         EXPECT_FALSE(ZETO::ChangeModeDirectory(Path("t"), 0700));
     }
     EXPECT_EQ(ModelOf(Path("t"), "").entries, before.entries) << "a walk that could not start changed modes";
+}
+
+// Each allocation of each walk fails in turn: the walk reports failure (a
+// listing takes back what it appended and sets ENOMEM), throws nothing at
+// its caller and leaves no descriptor open.
+TEST_F(TreeLimits, WalksOutOfMemoryReportFailure)
+{
+    struct Walk {
+        const char *name;
+        const char *folder; // below the tree
+        // Runs the walk on path with files {"kept"}; true when it reported
+        // success. Nothing here but the walk allocates.
+        std::function<bool(const std::string &path, Strings &files)> run;
+    };
+    const Walk walks[] = {
+        {"GetDirFiles", "",
+         [](const std::string &path, Strings &files) {
+             ZETO::GetDirFiles(path, files);
+             return files.size() > 1 || errno != ENOMEM;
+         }},
+        // a/c holds only empty folders.
+        {"IsEmptyFolder", "/a/c",
+         [](const std::string &path, Strings &) { return ZETO::IsEmptyFolder(path); }},
+        {"ChangeModeDirectory", "",
+         [](const std::string &path, Strings &) { return ZETO::ChangeModeDirectory(path, 0700); }},
+        {"ForceRemoveDirectory", "",
+         [](const std::string &path, Strings &) { return ZETO::ForceRemoveDirectory(path); }},
+    };
+    int trees = 0;
+    for (const Walk &walk : walks) {
+        bool failed = true;
+        for (long nth = 0; failed; ++nth) {
+            SCOPED_TRACE(std::string(walk.name) + ", allocation " + std::to_string(nth));
+            const std::string tree = "t" + std::to_string(trees++);
+            MakeFile(tree + "/a/b/file", 10);
+            MakeDir(tree + "/a/c/d/e");
+            const std::string path = Path(tree + walk.folder);
+            Strings files{"kept"};
+            const std::set<int> fds = OpenFds();
+            bool succeeded = false;
+            bool threw = false;
+            {
+                FailingAllocation failing(nth);
+                try {
+                    succeeded = walk.run(path, files);
+                } catch (...) {
+                    threw = true;
+                }
+                failed = failing.Failed();
+            }
+            EXPECT_FALSE(threw);
+            EXPECT_EQ(OpenFds(), fds) << "descriptors left open";
+            EXPECT_EQ(succeeded, !failed) << (failed ? "a walk out of memory passed for complete" : "");
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -30,15 +30,18 @@ UVO_EXPORT bool SaveStringToFile(const std::string &filePath, const std::string 
 // The whole file behind fd (a descriptor above 0), read from its start; the
 // descriptor is left after the data read. A pipe, FIFO or socket is read
 // itself, from where it stands to its end (more than the load limit fails,
-// content untouched). A kernel file whose length cannot be learnt by seeking
-// is loaded again by the absolute path behind it. An empty file succeeds and
-// leaves content as it was; a file holding less than the length seeking told
+// content untouched). A kernel file that seeks to 0 (/proc/self/cmdline) is
+// read to its end through fd; one that cannot seek at all is loaded again by
+// the absolute path behind it. An empty file (or pipe) succeeds and leaves
+// content as it was; a file holding less than the length seeking told
 // (kernel attributes) fails.
 UVO_EXPORT bool LoadStringFromFd(int fd, std::string &content);
 
-// The file behind fd, loaded again by its path with LoadStringFromFile; false
-// when no absolute path is behind it (pipes, sockets: their "pipe:[N]" names
-// are no paths).
+// The file behind fd, loaded again by its path as LoadStringFromFile does;
+// false when no absolute path is behind it (pipes, sockets: their "pipe:[N]"
+// names are no paths), or when the file at that path is not fd's file (fd's
+// file was deleted, replaced or never had a name: the path then ends in
+// " (deleted)", and a file of that name is another one).
 UVO_EXPORT bool LoadStringFromFdToFile(int fd, std::string &content);
 
 // One write of content to fd (a descriptor above 0); false unless every byte

@@ -14,11 +14,13 @@
 // state, from any thread.
 //
 // A registration serves one loop: when the loop ends, its timers leave
-// epoll. Registrations made before a Shutdown never run after a later Setup
-// (they stay registered, holding their timerfds, until unregistered or the
-// Timer goes), while those made before the first Setup, or between a
-// Shutdown and the next Setup, run in that next loop. No callback starts once Shutdown has switched the loop
-// off; a one-shot whose expiry the loop meets then is dropped without running.
+// epoll. Registrations made before a loop has ended (a Shutdown(false)
+// returns before that) never run after a later Setup (they stay registered,
+// holding their timerfds, until unregistered or the Timer goes), while
+// those made before the first Setup, or after a Shutdown(true) returned,
+// run in the next loop. No callback starts once Shutdown has switched the
+// loop off; a one-shot whose expiry the loop meets then is dropped without
+// running.
 //
 // Rules for users:
 // - Callbacks run one after another on the loop thread without the timer's

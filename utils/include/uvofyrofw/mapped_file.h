@@ -67,7 +67,10 @@ public:
     // Clears this object (forced), then takes other's fields.
     MappedFile &operator=(MappedFile &&other) noexcept;
 
-    // Normalises if needed, opens the file if needed and maps the window.
+    // Normalises if needed, opens the file if needed and maps the window. A
+    // window normalised before the call is normalised again when it no
+    // longer fits the file (another party cut it). Sizes are always measured
+    // on the file the object holds open, whatever the path names since.
     ZETO::ErrCode Map();
     // Releases the mapping (MAPPING_NOT_APPLICABLE when none); the file stays
     // open.
@@ -126,6 +129,13 @@ public:
 private:
     // Rounds up to a multiple of the page size.
     UVO_LOCAL static off_t RoundUp(off_t value);
+    // stat of the file this object maps: the one its descriptor holds while
+    // it is open (another party may have replaced or removed the file at the
+    // path since), else the one at the path.
+    UVO_LOCAL bool StatFile(struct stat &st) const;
+    // Whether the window ends within the file's last page (true when the
+    // file cannot be measured: mmap then has the last word).
+    UVO_LOCAL bool FitsFile() const;
     // Unmaps the whole region; the fields are cleared only when munmap succeeds.
     UVO_LOCAL bool UnmapRegion();
     UVO_LOCAL bool UnmapForChange(const char *operation);

@@ -4,8 +4,11 @@
 // its own (listed, removed, left alone), never a way out of the tree. They
 // work on trees of any depth and width with a few descriptors and little
 // stack (no recursion), and a walk that cannot complete because descriptors
-// or memory run out is reported as a failure, never as a smaller tree. Only
-// ForceRemoveDirectory and PathToRealPath log, at error level.
+// or memory run out is reported as a failure, never as a smaller tree. A
+// folder that another party moves out of the tree while a walk is below it
+// never leads the walk up into its new parent: the walk goes back to the
+// folder it came from, or fails when it can no longer find it (ESTALE).
+// Only ForceRemoveDirectory and PathToRealPath log, at error level.
 #ifndef UVOFYROFW_PATHS_H
 #define UVOFYROFW_PATHS_H
 
@@ -43,8 +46,9 @@ UVO_EXPORT std::string GetCurrentProcPath();
 // so "/" gives absolute paths and a relative path relative ones. Nothing is
 // appended when path cannot be opened as a directory, nor when the walk
 // cannot complete (descriptors or memory ran out: errno EMFILE, ENFILE or
-// ENOMEM). Afterwards errno is 0 when every folder was listed, and otherwise
-// tells why path or a subfolder could not be read.
+// ENOMEM; a folder moved out of the tree meanwhile: ESTALE). Afterwards errno
+// is 0 when every folder was listed, and otherwise tells why path or a
+// subfolder could not be read.
 UVO_EXPORT void GetDirFiles(const std::string &path, std::vector<std::string> &files);
 // No file below path: every folder was listed and held no file, or path is
 // missing or no folder. False when a folder could not be read, since the
@@ -75,8 +79,9 @@ UVO_EXPORT bool ChangeModeFile(const std::string &fileName, const mode_t &mode);
 // Gives mode to path and to every file and folder below it, each folder
 // after its contents. Symbolic links below path are left alone, and so is
 // what they point to: a link never carries the change out of the tree.
-// False when path cannot be opened, a folder below it cannot be read, or an
-// entry's mode cannot be changed (its folder then keeps its mode).
+// False when path cannot be opened, a folder below it cannot be read, an
+// entry's mode cannot be changed (its folder then keeps its mode), or the
+// walk cannot complete.
 UVO_EXPORT bool ChangeModeDirectory(const std::string &path, const mode_t &mode);
 
 // The canonical absolute form of path (links, "." and ".." resolved) in

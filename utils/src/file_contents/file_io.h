@@ -39,6 +39,10 @@ int OpenFile(const std::string &path, int flags);
 // limit. length is -1 for a file that cannot seek.
 int OpenForLoad(const std::string &path, off_t &length);
 
+// Loads a file opened by OpenForLoad, of the length it measured, into
+// content from the file's start; content is cleared when reading fails.
+bool LoadOpenedString(int fd, off_t length, std::string &content);
+
 // Reads up to count bytes into dest; false on a read error. got is the number
 // of bytes read, below count only at the end of the file.
 bool ReadFully(int fd, char *dest, size_t count, size_t &got);

@@ -11,22 +11,24 @@
 
 namespace ZETO {
 
-bool LoadStringFromFile(const std::string &filePath, std::string &content)
+bool LoadOpenedString(int fd, off_t length, std::string &content)
 {
-    off_t length = -1;
-    ScopedFd file(OpenForLoad(filePath, length));
-    if (!file.Valid()) {
-        return false;
-    }
     // A file that cannot seek is read from where it was opened, its start.
-    if (length >= 0 && lseek(file.Get(), 0, SEEK_SET) != 0) {
+    if (length >= 0 && lseek(fd, 0, SEEK_SET) != 0) {
         return false;
     }
-    if (ReadToEnd(file.Get(), length, content) == AppendResult::OK) {
+    if (ReadToEnd(fd, length, content) == AppendResult::OK) {
         return true;
     }
     content.clear();
     return false;
+}
+
+bool LoadStringFromFile(const std::string &filePath, std::string &content)
+{
+    off_t length = -1;
+    ScopedFd file(OpenForLoad(filePath, length));
+    return file.Valid() && LoadOpenedString(file.Get(), length, content);
 }
 
 bool LoadBufferFromFile(const std::string &filePath, std::vector<char> &content)

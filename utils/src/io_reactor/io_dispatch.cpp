@@ -3,6 +3,7 @@
 #include <log_base_internal/utils_log.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 namespace ZETO {
 namespace Utils {
@@ -31,6 +32,13 @@ bool Matches(const IOEventHandler &handler, uint32_t events)
 // epoll cannot be asked to leave these out: a report of them that nobody
 // takes comes back at every wait until the descriptor leaves epoll.
 constexpr uint32_t kUnmaskable = IO_CLOSE | IO_ERROR;
+
+// Whether fd, as it is now, has hung up or failed (or is not open at all).
+bool HungUpOrFailed(int fd)
+{
+    pollfd now = {fd, 0, 0};
+    return poll(&now, 1, 0) != 0 && (now.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 } // namespace
 
@@ -245,6 +253,12 @@ void IOEventReactor::Quieten(int fd, uint32_t events)
     // Narrowed to what the handlers can take, which leaves out what was
     // reported; a hang-up or error can only be left out by leaving epoll.
     // Never widened: a late report may be of a descriptor since withdrawn.
+    // A hang-up or error may also be of a descriptor that an earlier
+    // callback of this dispatch closed, its number now another's: only one
+    // that the descriptor still has withdraws it.
+    if ((events & kUnmaskable) != 0 && !HungUpOrFailed(fd)) {
+        return;
+    }
     const uint32_t takeable = (events & kUnmaskable) == 0 ? Interests(fd, true) & slots_[fd].events : IO_NONE;
     if (takeable != slots_[fd].events) {
         (void)Register(fd, takeable, false);

@@ -93,20 +93,34 @@ ZETO::ErrCode MappedFile::Map()
     if (fd_ == -1 && !OpenFile()) {
         return MAPPING_FAILED;
     }
-    const size_t length = static_cast<size_t>(size_);
-    void *start = mmap(const_cast<char *>(hint_), length, mapProt_, mapFlags_, fd_, offset_);
+    // A window normalised before this call was measured against the file as
+    // it was then; another party may have cut the file since, and pages past
+    // its end raise SIGBUS when touched. Such a window is normalised again.
+    if (normalized == MAPPING_NOT_APPLICABLE && !FitsFile()) {
+        isNormed_ = false;
+        const ZETO::ErrCode again = Normalize();
+        if (again != MAPPING_OK) {
+            return again;
+        }
+    }
+    // Normalised offsets are whole pages, but a window moved inside its
+    // mapping (TurnNext) and then unmapped starts `lead` bytes into a page:
+    // the mapping starts at that page.
+    const off_t lead = offset_ % pageSize_;
+    const size_t length = static_cast<size_t>(lead + size_);
+    void *start = mmap(const_cast<char *>(hint_), length, mapProt_, mapFlags_, fd_, offset_ - lead);
     if (start == MAP_FAILED && hint_ != nullptr) {
         UTILS_LOGW("%{public}s: Mapping Failed. %{public}s, retry with a null hint.", "Map", strerror(errno));
         hint_ = nullptr;
-        start = mmap(nullptr, length, mapProt_, mapFlags_, fd_, offset_);
+        start = mmap(nullptr, length, mapProt_, mapFlags_, fd_, offset_ - lead);
     }
     if (start == MAP_FAILED) {
         UTILS_LOGE("%{public}s: Mapping Failed. %{public}s", "Map", strerror(errno));
         return MAPPING_FAILED;
     }
     regionStart_ = static_cast<char *>(start);
-    data_ = regionStart_;
-    regionEnd_ = regionStart_ + RoundUp(size_) - 1;
+    data_ = regionStart_ + lead;
+    regionEnd_ = regionStart_ + RoundUp(lead + size_) - 1;
     isMapped_ = true;
     return MAPPING_OK;
 }
@@ -145,7 +159,7 @@ ZETO::ErrCode MappedFile::Resize(off_t newSize, bool sync)
 {
     struct stat st = {};
     if (newSize == -1) {
-        if (stat(path_.c_str(), &st) != 0) {
+        if (!StatFile(st)) {
             UTILS_LOGW("%{public}s: Failed. Get file size failed! Mapped size will be that of a page.",
                        "Resize");
             newSize = pageSize_;
@@ -157,7 +171,7 @@ ZETO::ErrCode MappedFile::Resize(off_t newSize, bool sync)
         return MAPPING_NOT_APPLICABLE;
     }
     if (!sync) {
-        if (stat(path_.c_str(), &st) != 0) {
+        if (!StatFile(st)) {
             UTILS_LOGW("%{public}s: Failed. Cannot get file size: %{public}s.", "Resize", strerror(errno));
             return MAPPING_NOT_APPLICABLE;
         }
@@ -188,7 +202,7 @@ ZETO::ErrCode MappedFile::TurnNext()
         return MAPPING_NOT_APPLICABLE;
     }
     struct stat st = {};
-    if (stat(path_.c_str(), &st) != 0) {
+    if (!StatFile(st)) {
         return MAPPING_FAILED;
     }
     const off_t windowEnd = size_ == -1 ? 0 : offset_ + size_;

@@ -43,6 +43,18 @@ off_t MappedFile::RoundUp(off_t value)
     return (value + page - 1) / page * page;
 }
 
+bool MappedFile::StatFile(struct stat &st) const
+{
+    return (fd_ != -1 ? fstat(fd_, &st) : stat(path_.c_str(), &st)) == 0;
+}
+
+bool MappedFile::FitsFile() const
+{
+    struct stat st = {};
+    off_t end = 0;
+    return !StatFile(st) || (LengthFor(offset_, size_, end) && end <= RoundUp(st.st_size));
+}
+
 bool MappedFile::ValidMappedSize(off_t &targetSize, const struct stat &st)
 {
     const off_t room = RoundUp(st.st_size) - offset_;
@@ -81,9 +93,10 @@ bool MappedFile::NormalizeSize()
         UTILS_LOGE("%{public}s normalize path failed. %{public}s", "NormalizeSize", strerror(errno));
         return false;
     }
-    if (FileExists(path_)) {
+    // A file held open is measured as it is, found at the path or not.
+    if (fd_ != -1 || FileExists(path_)) {
         struct stat st = {};
-        if (stat(path_.c_str(), &st) != 0) {
+        if (!StatFile(st)) {
             UTILS_LOGW("%{public}s: Failed. Get file size failed! Mapped size will be that of a page.",
                        "NormalizeSize");
             size_ = pageSize_;
@@ -203,7 +216,7 @@ bool MappedFile::SyncFileSize(off_t newSize)
     }
     struct stat st = {};
     off_t length = 0;
-    if (!LengthFor(newSize, offset_, length) || stat(path_.c_str(), &st) != 0) {
+    if (!LengthFor(newSize, offset_, length) || !StatFile(st)) {
         return false;
     }
     if (st.st_size >= length) {

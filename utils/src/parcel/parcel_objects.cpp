@@ -3,6 +3,7 @@
 
 #include <log_base_internal/utils_log.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ZETO {
@@ -26,9 +27,11 @@ bool Parcel::WriteParcelable(const Parcelable *object)
     if (object->isRemoteObject_) {
         if (!WriteRemoteObject(object)) {
             // The marker and everything after it disappear, objects that a
-            // remote child recorded there included.
-            writeCursor_ = oldCursor;
-            dataSize_ = oldSize;
+            // remote child recorded there included. An object that flushed
+            // the parcel on its way leaves less than was there before: the
+            // data never reaches past the block.
+            dataSize_ = std::min(oldSize, dataCapacity_);
+            writeCursor_ = std::min(oldCursor, dataSize_);
             ParcelAccess::DropOffsetsFrom(*this, oldCursor);
             return false;
         }

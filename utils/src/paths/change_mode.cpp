@@ -4,6 +4,7 @@
 #include "paths/tree_walk.h"
 
 #include <cerrno>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -84,9 +85,15 @@ bool ChangeModeFile(const std::string &fileName, const mode_t &mode)
 
 bool ChangeModeDirectory(const std::string &path, const mode_t &mode)
 {
-    ModeChanger changer(mode);
-    const int root = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return root >= 0 && paths::WalkTree(root, changer) && !changer.Failed();
+    try {
+        ModeChanger changer(mode);
+        const int root = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return root >= 0 && paths::WalkTree(root, changer) && !changer.Failed();
+    } catch (const std::bad_alloc &) {
+        // Before the walk began; the walk itself reports running out.
+        errno = ENOMEM;
+        return false;
+    }
 }
 
 } // namespace ZETO

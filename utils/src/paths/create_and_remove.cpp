@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,24 +60,8 @@ public:
     }
 };
 
-} // namespace
-
-bool ForceCreateDirectory(const std::string &path)
-{
-    // Every prefix that ends before a '/' (a leading '/' ends none), then the
-    // whole path.
-    std::string::size_type end = 0;
-    do {
-        end = path.find('/', end + 1);
-        std::string level = path.substr(0, end);
-        if (!Exists(level) && mkdir(level.c_str(), kCreatedFolderMode) != 0 && errno != EEXIST) {
-            return false;
-        }
-    } while (end != std::string::npos);
-    return Exists(path);
-}
-
-bool ForceRemoveDirectory(const std::string &path)
+// ForceRemoveDirectory, up to running out of memory.
+bool RemoveTreeAt(const std::string &path)
 {
     // The path's last component itself, not what it may lead to.
     const std::string trimmed = ExcludeTrailingPathDelimiter(path);
@@ -106,6 +91,34 @@ bool ForceRemoveDirectory(const std::string &path)
         return false;
     }
     return !ExistsItself(target);
+}
+
+} // namespace
+
+bool ForceCreateDirectory(const std::string &path)
+{
+    // Every prefix that ends before a '/' (a leading '/' ends none), then the
+    // whole path.
+    std::string::size_type end = 0;
+    do {
+        end = path.find('/', end + 1);
+        std::string level = path.substr(0, end);
+        if (!Exists(level) && mkdir(level.c_str(), kCreatedFolderMode) != 0 && errno != EEXIST) {
+            return false;
+        }
+    } while (end != std::string::npos);
+    return Exists(path);
+}
+
+bool ForceRemoveDirectory(const std::string &path)
+{
+    try {
+        return RemoveTreeAt(path);
+    } catch (const std::bad_alloc &) {
+        // Before the walk began; the walk itself reports running out.
+        UTILS_LOGE("Failed to remove root dir: %{public}s: %{public}s ", path.c_str(), strerror(ENOMEM));
+        return false;
+    }
 }
 
 bool RemoveFile(const std::string &fileName)

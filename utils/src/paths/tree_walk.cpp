@@ -65,16 +65,25 @@ bool FolderStack::Push(const std::string &name)
     while ((fd = OpenSubdirectory(parentFd, name.c_str())) < 0 && (errno == EMFILE || errno == ENFILE) &&
            ShedOne()) {
     }
-    Folder child;
-    child.name = name;
-    child.fd = fd;
-    if (fd < 0 || !Identify(child) || !List(child)) {
-        const int error = errno;
-        CloseFolder(child);
-        errno = error;
+    if (fd < 0) {
         return false;
     }
-    folders_.push_back(std::move(child));
+    Folder child;
+    child.fd = fd;
+    try {
+        child.name = name;
+        if (!Identify(child) || !List(child)) {
+            const int error = errno;
+            CloseFolder(child);
+            errno = error;
+            return false;
+        }
+        // Out of memory, nothing is moved from child.
+        folders_.push_back(std::move(child));
+    } catch (...) {
+        CloseFolder(child);
+        throw;
+    }
     if (folders_.size() - lowestHeld_ > kHeldFolders) {
         ShedOne();
     }
