@@ -3,14 +3,19 @@
 // text in runs of every kind of character, on real prose, on malformed input,
 // at every alignment, with room to spare and with room that runs out.
 #include "conversion_paths.h"
+#include "guarded_page.h"
 #include "text_samples.h"
 #include "unicode_model.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -110,6 +115,9 @@ TEST(UnicodePaths, BlockPathsRunWhereTheProcessorHasThem)
     EXPECT_TRUE(unicode::SimdAvailable()); // NEON is part of the base architecture
 #elif defined(__x86_64__)
     EXPECT_EQ(unicode::SimdAvailable(), __builtin_cpu_supports("ssse3") != 0);
+    if (getenv("UVO_TEST_EXPECT_NO_SSSE3") != nullptr) {
+        EXPECT_FALSE(unicode::SimdAvailable()); // run on an emulated processor without it
+    }
 #endif
     EXPECT_EQ(Paths().size(), unicode::SimdAvailable() ? 2u : 1u);
 }
@@ -229,6 +237,107 @@ TEST(UnicodePaths, ZerosAndPairsAtEveryPlace)
                     std::u16string units = fill;
                     units.insert(at, insert);
                     CheckAllUtf16(path, random, units, 0);
+                    ASSERT_FALSE(testing::Test::HasFatalFailure());
+                }
+            }
+        }
+    }
+}
+
+// Converts the length elements at in, with and without the stop at U+0000,
+// into room that ends at the output page's end: as large as the result,
+// half as large, and ample. model(room, stopAtZero) gives the expected
+// result, input consumed and stop.
+template <typename Out, typename In, typename Convert, typename Model>
+void CheckRooms(Convert plain, Convert toZero, const In *in, size_t length, GuardedPage &output, Model model)
+{
+    for (bool stopAtZero : {false, true}) {
+        const size_t whole = std::get<0>(model(SIZE_MAX, stopAtZero)).size();
+        for (size_t room : {whole, whole / 2, 3 * length + 300}) {
+            SCOPED_TRACE(testing::Message() << "room " << room << (stopAtZero ? ", to a zero" : ""));
+            const auto [result, consumed, stop] = model(room, stopAtZero);
+            const In *from = in;
+            Out *const out = output.RoomAtEnd<Out>(room);
+            Out *to = out;
+            const auto converted = (stopAtZero ? toZero : plain)(from, in + length, to, out + room);
+            ASSERT_EQ(static_cast<int>(conversion_paths::ModelStop(converted)), static_cast<int>(stop));
+            ASSERT_EQ(static_cast<size_t>(from - in), consumed);
+            ASSERT_EQ(static_cast<size_t>(to - out), result.size());
+            ASSERT_TRUE(
+                std::equal(out, to, result.begin(), [](Out a, auto b) { return a == static_cast<Out>(b); }));
+        }
+    }
+}
+
+TEST(UnicodePaths, EveryLengthBetweenInaccessiblePages)
+{
+    // Input that ends right before an inaccessible page or starts right
+    // after one, at every length to past the block paths' reach (so at every
+    // alignment of its other end), converted into room that ends right
+    // before one: exactly as large as the result, half as large, or so large
+    // that the room never holds a block path back before the input's end. A
+    // read past the input or a store past the room faults. Cut at every
+    // length, the texts end inside sequences and between the halves of
+    // pairs.
+    std::mt19937 random(200);
+    std::vector<std::string> texts8;
+    std::vector<std::u16string> texts16;
+    for (const std::string &prose : text_samples::Prose()) {
+        texts8.push_back(prose.substr(0, 400));
+        texts8.push_back(prose.substr(1, 400)); // from inside the first character
+        texts16.push_back(unicode_model::Utf16Of(prose).substr(0, 400));
+    }
+    texts8.push_back(std::string(200, 'a') + '\0' + std::string(199, 'b'));
+    texts16.push_back(std::u16string(200, u'a') + u'\0' + std::u16string(199, u'b'));
+    texts8.push_back(
+        text_samples::Mangled(random, text_samples::Utf8Of(text_samples::RunsOfText(random, 250))));
+    texts16.push_back(text_samples::Mangled(random, text_samples::RunsOfText(random, 400)));
+
+    GuardedPage input;
+    GuardedPage output;
+    for (const Path &path : Paths()) {
+        SCOPED_TRACE(path.name);
+        for (const std::string &text : texts8) {
+            for (size_t length = 0; length <= std::min<size_t>(text.size(), 400); ++length) {
+                const std::string bytes = text.substr(0, length);
+                const unicode_model::Utf8Reading reading = unicode_model::ReadUtf8(bytes);
+                for (bool atEnd : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << length << " bytes at the page's " << (atEnd ? "end" : "start"));
+                    const auto *in =
+                        input.Place(reinterpret_cast<const uint8_t *>(bytes.data()), length, atEnd);
+                    const unicode::Utf16Count count = path.countUnits(in, in + length);
+                    ASSERT_EQ(count.units, unicode_model::Utf16Of(bytes).size());
+                    ASSERT_EQ(count.truncated, reading.truncated);
+                    CheckRooms<char16_t>(path.convertUtf8, path.convertUtf8ToZero, in, length, output,
+                                         [&bytes](size_t room, bool stopAtZero) {
+                                             const unicode_model::Utf8Conversion c =
+                                                 unicode_model::ConvertUtf8(bytes, room, stopAtZero);
+                                             return std::make_tuple(c.units, c.consumed, c.stop);
+                                         });
+                    ASSERT_FALSE(testing::Test::HasFatalFailure());
+                }
+            }
+        }
+        for (const std::u16string &text : texts16) {
+            for (size_t length = 0; length <= std::min<size_t>(text.size(), 400); ++length) {
+                const std::u16string units = text.substr(0, length);
+                for (bool atEnd : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << length << " units at the page's " << (atEnd ? "end" : "start"));
+                    const char16_t *in = input.Place(units.data(), length, atEnd);
+                    ASSERT_EQ(path.countBytes(in, in + length), unicode_model::Utf8Length(units));
+                    size_t wide = 0;
+                    for (char16_t unit : units) {
+                        wide += unit >= 0x80;
+                    }
+                    ASSERT_EQ(path.boundBytes(in, in + length), length + 2 * wide);
+                    CheckRooms<unsigned char>(path.convertUtf16, path.convertUtf16ToZero, in, length, output,
+                                              [&units](size_t room, bool stopAtZero) {
+                                                  const unicode_model::Utf16Conversion c =
+                                                      unicode_model::ConvertUtf16(units, room, stopAtZero);
+                                                  return std::make_tuple(c.bytes, c.consumed, c.stop);
+                                              });
                     ASSERT_FALSE(testing::Test::HasFatalFailure());
                 }
             }

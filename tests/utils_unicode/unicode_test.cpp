@@ -4,6 +4,7 @@
 #include <uvofyrofw/unicode_conversion.h>
 
 #include "guarded_array.h"
+#include "guarded_page.h"
 #include "text_samples.h"
 #include "unicode_model.h"
 #include "utils_log_env.h"
@@ -307,6 +308,58 @@ TEST_F(Unicode, InputsThatEndAtAnInaccessiblePage)
         EXPECT_EQ(std::string(copy), std::string(out.data()));
         free(copy);
     }
+}
+
+TEST_F(Unicode, EveryLengthBetweenInaccessiblePages)
+{
+    // Real prose cut at every length to past the block paths' reach (inside
+    // sequences and between the halves of pairs too), ending right before an
+    // inaccessible page or starting right after one, into buffers that end
+    // right before one and hold the result and its terminator exactly, or
+    // ample room: a read past the input or a store past the buffer faults.
+    GuardedPage input;
+    GuardedPage output;
+    for (const std::string &prose : text_samples::Prose()) {
+        const std::string text8 = prose.substr(0, 400);
+        const std::u16string text16 = unicode_model::Utf16Of(prose).substr(0, 400);
+        for (size_t length = 0; length <= 400; ++length) {
+            for (bool atEnd : {false, true}) {
+                SCOPED_TRACE(testing::Message() << length << " at the page's " << (atEnd ? "end" : "start"));
+                const std::string bytes = text8.substr(0, length);
+                const std::u16string units = unicode_model::Utf16Of(bytes);
+                const char *in8 = input.Place(bytes.data(), length, atEnd);
+                const int counted = ZETO::Utf8ToUtf16Length(in8, length);
+                ASSERT_EQ(counted, unicode_model::Utf16Length(bytes));
+                for (size_t room : {units.size(), 3 * length + 300}) {
+                    char16_t *out16 = output.RoomAtEnd<char16_t>(room);
+                    ASSERT_EQ(ZETO::Utf8ToUtf16(in8, length, out16, room), out16 + units.size());
+                    ASSERT_TRUE(std::u16string(out16, units.size()) == units);
+                }
+                char16_t *terminated16 = output.RoomAtEnd<char16_t>(units.size() + 1);
+                ZETO::StrncpyStr8ToStr16(in8, length, terminated16, units.size() + 1);
+                ASSERT_TRUE(std::u16string(terminated16, units.size() + 1) == units + u'\0');
+                char16_t *copy16 = ZETO::Char8ToChar16(in8, length);
+                ASSERT_EQ(copy16 != nullptr, counted >= 0);
+                free(copy16);
+
+                const std::u16string units16 = text16.substr(0, length);
+                const std::string bytes8 = unicode_model::ConvertUtf16(units16, SIZE_MAX, false).bytes;
+                const char16_t *in16 = input.Place(units16.data(), length, atEnd);
+                ASSERT_EQ(ZETO::Utf16ToUtf8Length(in16, length),
+                          length == 0 ? -1 : static_cast<int>(bytes8.size()));
+                for (size_t room : {bytes8.size(), 3 * length + 300}) {
+                    char *out8 = output.RoomAtEnd<char>(room + 1);
+                    ZETO::StrncpyStr16ToStr8(in16, length, out8, room);
+                    ASSERT_EQ(std::string(out8, bytes8.size() + 1), bytes8 + '\0');
+                }
+                char *copy8 = ZETO::Char16ToChar8(in16, length);
+                ASSERT_EQ(copy8 == nullptr ? std::string("(null)") : std::string(copy8),
+                          length == 0 ? std::string("(null)") : bytes8);
+                free(copy8);
+            }
+        }
+    }
+    Logs().Clear(); // the refused cut sequences' messages
 }
 
 TEST_F(Unicode, EmptyInputs)
